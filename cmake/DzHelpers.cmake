@@ -1,0 +1,75 @@
+# Shared build helpers: warnings, sanitizers, module libraries and tests.
+
+set(DZ_ROOT ${CMAKE_SOURCE_DIR})
+
+add_library(dz_warnings INTERFACE)
+target_compile_options(dz_warnings INTERFACE -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 at -O2 reports these through inlined standard-library code (std::variant, std::optional,
+  # std::function small-buffer copies) where the values are initialised; they are not our faults.
+  target_compile_options(dz_warnings INTERFACE -Wno-maybe-uninitialized -Wno-array-bounds
+                                               -Wno-stringop-overflow)
+endif()
+
+if(DZ_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Every module library is a static library whose components register themselves with static
+# objects; executables link the modules whole so those registrations are never dropped.
+set_property(GLOBAL PROPERTY DZ_MODULES "")
+
+function(dz_add_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SYSTEM" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${DZ_ROOT})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM} PRIVATE dz_warnings)
+  set_property(GLOBAL APPEND PROPERTY DZ_MODULES ${name})
+endfunction()
+
+# Links the given modules (and what they depend on) whole into target.
+function(dz_link_modules target)
+  foreach(m ${ARGN})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${m}>")
+  endforeach()
+endfunction()
+
+# Test environment: no window system, no sound card, no player's own saved progress.
+set(DZ_TEST_ENV
+    "SDL_VIDEODRIVER=offscreen"
+    "SDL_AUDIODRIVER=dummy"
+    "ALSOFT_DRIVERS=null"
+    "DROPZONE_ROOT=${DZ_ROOT}"
+    "LSAN_OPTIONS=suppressions=${DZ_ROOT}/tests/lsan.supp:print_suppressions=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+include(GoogleTest)
+
+# dz_add_test(NAME SOURCES ... MODULES ... [LIBS ...] [TIMEOUT s])
+function(dz_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;MODULES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE dz_warnings GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  dz_link_modules(${name} ${ARG_MODULES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${DZ_ROOT}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${DZ_TEST_ENV}")
+endfunction()
+
+# Adds every immediate subdirectory of the current source dir that has a CMakeLists.txt, in
+# name order, so modules can be added without touching a shared list.
+function(dz_add_subdirectories)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(c ${children})
+    get_filename_component(dir ${c} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
