@@ -1,0 +1,69 @@
+#pragma once
+// Named messages: a method name and at most one argument (none, integer, float, double or an
+// array of floats) delivered to an object, upward through its ancestors, or broadcast through
+// its subtree. Names are interned once; sending by id needs no string work.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dz {
+
+class GameObject;
+
+struct MessageId {
+    uint32_t value = 0; // 0 = none
+    bool operator==(const MessageId&) const = default;
+    explicit operator bool() const { return value != 0; }
+};
+
+MessageId InternMessage(std::string_view name);
+// Returns an empty id when the name was never interned (so no receiver can exist for it).
+MessageId FindMessage(std::string_view name);
+const std::string& MessageName(MessageId id);
+
+enum class ArgKind : uint8_t { None, Int, Float, Double, FloatArray };
+
+struct MessageArg {
+    ArgKind kind = ArgKind::None;
+    int32_t i = 0;
+    float f = 0;
+    double d = 0;
+    std::span<const float> array;
+
+    MessageArg() = default;
+    MessageArg(int32_t v) : kind(ArgKind::Int), i(v) {}
+    MessageArg(float v) : kind(ArgKind::Float), f(v) {}
+    MessageArg(double v) : kind(ArgKind::Double), d(v) {}
+    MessageArg(std::span<const float> v) : kind(ArgKind::FloatArray), array(v) {}
+    MessageArg(const std::vector<float>& v) : kind(ArgKind::FloatArray), array(v) {}
+
+    // The number in a receiver's declared type: a whole number arrives unchanged, a fractional
+    // one reaching an integer receiver is truncated toward zero.
+    int32_t AsInt() const;
+    float AsFloat() const;
+    double AsDouble() const;
+};
+
+enum class Delivery : uint8_t { ToObject, Upward, Broadcast };
+
+// Delivers at once: every receiver has run (a routine receiver up to its first wait) before this
+// returns. Receivers are collected when the message is sent; one whose object has become
+// inactive or gone by its turn is skipped. Inactive objects receive nothing; switched-off
+// components do. Returns the number of receivers called.
+int SendMessage(GameObject& target, MessageId name, const MessageArg& arg = {},
+                Delivery delivery = Delivery::ToObject, bool receiverRequired = false);
+int SendMessage(GameObject& target, std::string_view name, const MessageArg& arg = {},
+                Delivery delivery = Delivery::ToObject, bool receiverRequired = false);
+
+// Observers of deliveries, for the scenario runner's trace.
+struct MessageHooks {
+    // Called for each send with the number of receivers reached.
+    static void (*onSend)(GameObject& target, MessageId name, Delivery delivery, int receivers);
+    // Called when a required receiver was not found (after the error line is logged).
+    static void (*onUnreceived)(GameObject& target, MessageId name);
+};
+
+} // namespace dz

@@ -1,0 +1,419 @@
+#pragma once
+// The one registry of component types: each type registers its name, its fields (name, type,
+// default) and its message receivers once, in its own source file:
+//
+//     void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
+//         t.Field("mass", &Rigidbody::mass);
+//         t.Message("ApplyDamage", &Rigidbody::ApplyDamage);
+//     }
+//     DZ_REGISTER_COMPONENT(Rigidbody)
+//
+// The scene loader, cloning, the scenario runner and the state hash all read it.
+
+#include "engine/core/Handle.h"
+#include "engine/core/Message.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Value.h"
+
+#include <functional>
+#include <span>
+#include <tuple>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace dz {
+
+class Component;
+class GameObject;
+class TypeInfo;
+
+template <class T> class AssetRef;
+
+enum class FieldType : uint8_t {
+    Bool, Int, Float, Double, String, Vec2, Vec3, Vec4, Quat, Color, Enum, ObjectRef, ComponentRef, AssetRef, Array
+};
+const char* FieldTypeName(FieldType t);
+
+struct EnumInfo {
+    std::string name;
+    std::vector<std::pair<std::string, int>> values;
+    const std::string* NameOf(int v) const;
+    bool ValueOf(std::string_view n, int& out) const;
+};
+
+// Enum names are registered once: DZ_REGISTER_ENUM(FireModeGun, {"Single", 0}, {"Auto", 1}).
+template <class E> struct EnumRegistration {
+    static inline EnumInfo* info = nullptr;
+};
+
+struct FieldDesc {
+    FieldType type = FieldType::Int;
+    const EnumInfo* (*enumInfo)() = nullptr;            // Enum, looked up late (registration order)
+    bool (*isComponentType)(const Component*) = nullptr; // ComponentRef: does it fit the field?
+    std::string refTypeName;                            // ComponentRef: for messages
+    std::string assetKind;                              // AssetRef
+    std::shared_ptr<FieldDesc> element;                 // Array
+};
+
+// Maps handles inside a cloned hierarchy to their copies.
+using HandleRemap = std::function<Handle(Handle)>;
+
+struct FieldInfo {
+    std::string name;
+    FieldDesc desc;
+    bool readOnly = false;
+    std::function<Value(const void* target)> get;
+    // Returns false and fills error when the value does not fit the field.
+    std::function<bool(void* target, const Value& value, std::string& error)> set;
+    // Only for fields holding references: rewrites them through the remap.
+    std::function<void(void* target, const HandleRemap&)> remap;
+};
+
+struct Receiver {
+    MessageId id;
+    ArgKind param = ArgKind::None;
+    bool routine = false;
+    std::function<void(Component& self, void* target, const MessageArg&)> call;
+};
+
+// Which lifecycle calls a type overrides, so the frame loop calls only those.
+enum HookBits : uint32_t {
+    HookFixedStep = 1u << 0,
+    HookUpdate = 1u << 1,
+    HookLateUpdate = 1u << 2,
+};
+
+class TypeInfo {
+public:
+    std::string name;
+    std::type_index typeId = typeid(void);
+    uint32_t hooks = 0;
+    // Pseudo types ("GameObject", "Transform") are fields of the object itself, not components.
+    bool pseudo = false;
+    std::vector<FieldInfo> fields;
+    std::vector<Receiver> receivers;
+
+    std::function<Component*()> create;
+    std::function<Component*(const Component&)> copy;
+    // The address that field accessors take for this type, from a component of it.
+    std::function<void*(Component*)> target;
+    std::function<bool(const Component*)> isInstance;
+
+    const FieldInfo* FindField(std::string_view n) const;
+    const Receiver* FindReceiver(MessageId id) const {
+        for (const Receiver& r : receivers)
+            if (r.id == id)
+                return &r;
+        return nullptr;
+    }
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& Get();
+    TypeInfo& Add(std::string name, std::type_index id);
+    const TypeInfo* Find(std::string_view name) const;
+    const TypeInfo* Find(std::type_index id) const;
+    const std::vector<TypeInfo*>& All() const { return ordered; }
+
+private:
+    std::vector<std::unique_ptr<TypeInfo>> owned;
+    std::vector<TypeInfo*> ordered;
+    std::unordered_map<std::string, TypeInfo*> byName;
+    std::unordered_map<std::type_index, TypeInfo*> byId;
+};
+
+// ---- field traits: C++ type -> field description and value conversion ----
+
+template <class T> struct FieldTraits;
+
+bool ConvertNumber(const Value& v, double& out, std::string& error);
+std::string DescribeValue(const Value& v);
+
+#define DZ_SIMPLE_FIELD(CppType, Kind)                                                                         \
+    template <> struct FieldTraits<CppType> {                                                                  \
+        static FieldDesc Desc() { return FieldDesc{FieldType::Kind, nullptr, nullptr, {}, {}, nullptr}; }      \
+        static Value Get(const CppType& x) { return Value(x); }                                                \
+        static bool Set(CppType& x, const Value& v, std::string& e);                                           \
+    };
+DZ_SIMPLE_FIELD(bool, Bool)
+DZ_SIMPLE_FIELD(std::string, String)
+DZ_SIMPLE_FIELD(glm::vec2, Vec2)
+DZ_SIMPLE_FIELD(glm::vec3, Vec3)
+DZ_SIMPLE_FIELD(glm::vec4, Vec4)
+DZ_SIMPLE_FIELD(glm::quat, Quat)
+DZ_SIMPLE_FIELD(Color, Color)
+#undef DZ_SIMPLE_FIELD
+
+template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct FieldTraits<T> {
+    static FieldDesc Desc() { return FieldDesc{FieldType::Int, nullptr, nullptr, {}, {}, nullptr}; }
+    static Value Get(const T& x) { return Value(static_cast<int64_t>(x)); }
+    static bool Set(T& x, const Value& v, std::string& e) {
+        double d;
+        if (!ConvertNumber(v, d, e))
+            return false;
+        x = static_cast<T>(static_cast<int64_t>(d));
+        return true;
+    }
+};
+
+template <class T>
+    requires std::is_floating_point_v<T>
+struct FieldTraits<T> {
+    static FieldDesc Desc() {
+        return FieldDesc{std::is_same_v<T, float> ? FieldType::Float : FieldType::Double, nullptr, nullptr, {}, {},
+                         nullptr};
+    }
+    static Value Get(const T& x) { return Value(x); }
+    static bool Set(T& x, const Value& v, std::string& e) {
+        double d;
+        if (!ConvertNumber(v, d, e))
+            return false;
+        x = static_cast<T>(d);
+        return true;
+    }
+};
+
+bool SetEnumFromValue(const EnumInfo* info, int& out, const Value& v, std::string& e);
+
+template <class T>
+    requires std::is_enum_v<T>
+struct FieldTraits<T> {
+    static FieldDesc Desc() {
+        return FieldDesc{FieldType::Enum, [] { return static_cast<const EnumInfo*>(EnumRegistration<T>::info); }, nullptr, {}, {}, nullptr};
+    }
+    static Value Get(const T& x) { return Value(EnumValue{static_cast<int>(x)}); }
+    static bool Set(T& x, const Value& v, std::string& e) {
+        int n;
+        if (!SetEnumFromValue(EnumRegistration<T>::info, n, v, e))
+            return false;
+        x = static_cast<T>(n);
+        return true;
+    }
+};
+
+class GameObject;
+bool SetObjectRefFromValue(Handle& out, const Value& v, std::string& e);
+bool SetComponentRefFromValue(Handle& out, const Value& v, bool (*fits)(const Component*), std::string& e);
+
+template <class T> struct FieldTraits<Ref<T>> {
+    static bool Fits(const Component* c);
+    static FieldDesc Desc() {
+        if constexpr (std::is_same_v<T, GameObject>)
+            return FieldDesc{FieldType::ObjectRef, nullptr, nullptr, {}, {}, nullptr};
+        else
+            return FieldDesc{FieldType::ComponentRef, nullptr, &Fits, typeid(T).name(), {}, nullptr};
+    }
+    static Value Get(const Ref<T>& x) { return Value(RefValue{x.Get() ? x.GetHandle() : Handle{}}); }
+    static bool Set(Ref<T>& x, const Value& v, std::string& e) {
+        Handle h;
+        bool ok;
+        if constexpr (std::is_same_v<T, GameObject>)
+            ok = SetObjectRefFromValue(h, v, e);
+        else
+            ok = SetComponentRefFromValue(h, v, &Fits, e);
+        if (ok)
+            x = Ref<T>::FromHandle(h);
+        return ok;
+    }
+    static void Remap(Ref<T>& x, const HandleRemap& m) { x = Ref<T>::FromHandle(m(x.GetHandle())); }
+};
+
+template <class T> struct FieldTraits<std::vector<T>> {
+    static FieldDesc Desc() {
+        FieldDesc d{FieldType::Array, nullptr, nullptr, {}, {}, std::make_shared<FieldDesc>(FieldTraits<T>::Desc())};
+        return d;
+    }
+    static Value Get(const std::vector<T>& xs) {
+        ValueList out;
+        out.reserve(xs.size());
+        for (const T& x : xs)
+            out.push_back(FieldTraits<T>::Get(x));
+        return Value(std::move(out));
+    }
+    static bool Set(std::vector<T>& xs, const Value& v, std::string& e) {
+        const ValueList* list = v.As<ValueList>();
+        if (!list) {
+            e = "expected an array, got " + DescribeValue(v);
+            return false;
+        }
+        std::vector<T> out(list->size());
+        for (size_t i = 0; i < list->size(); ++i) {
+            if constexpr (std::is_same_v<T, bool>) {
+                bool b = false;
+                if (!FieldTraits<bool>::Set(b, (*list)[i], e))
+                    return false;
+                out[i] = b;
+            } else if (!FieldTraits<T>::Set(out[i], (*list)[i], e)) {
+                e = "element " + std::to_string(i) + ": " + e;
+                return false;
+            }
+        }
+        xs = std::move(out);
+        return true;
+    }
+};
+
+template <class T> struct IsRefField : std::false_type {};
+template <class T> struct IsRefField<Ref<T>> : std::true_type {};
+template <class T> struct IsRefField<std::vector<Ref<T>>> : std::true_type {};
+
+// ---- the builder used inside each type's Reflect ----
+
+template <class T> class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info(info) {}
+
+    template <class C, class F> TypeBuilder& Field(std::string name, F C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        FieldInfo f;
+        f.name = std::move(name);
+        f.desc = FieldTraits<F>::Desc();
+        f.get = [member](const void* t) { return FieldTraits<F>::Get(static_cast<const T*>(t)->*member); };
+        f.set = [member](void* t, const Value& v, std::string& e) {
+            return FieldTraits<F>::Set(static_cast<T*>(t)->*member, v, e);
+        };
+        if constexpr (IsRefField<F>::value) {
+            f.remap = [member](void* t, const HandleRemap& m) {
+                F& field = static_cast<T*>(t)->*member;
+                if constexpr (requires { field.size(); }) {
+                    for (auto& r : field)
+                        FieldTraits<std::remove_cvref_t<decltype(r)>>::Remap(r, m);
+                } else {
+                    FieldTraits<F>::Remap(field, m);
+                }
+            };
+        }
+        info.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A field read and written through functions (derived values such as Euler angles).
+    template <class F>
+    TypeBuilder& Property(std::string name, std::function<F(const T&)> getter, std::function<void(T&, const F&)> setter) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.desc = FieldTraits<F>::Desc();
+        f.readOnly = !setter;
+        f.get = [getter](const void* t) { return FieldTraits<F>::Get(getter(*static_cast<const T*>(t))); };
+        if (setter) {
+            f.set = [setter](void* t, const Value& v, std::string& e) {
+                F x{};
+                if (!FieldTraits<F>::Set(x, v, e))
+                    return false;
+                setter(*static_cast<T*>(t), x);
+                return true;
+            };
+        } else {
+            std::string fieldName = f.name;
+            f.set = [fieldName](void*, const Value&, std::string& e) {
+                e = "field '" + fieldName + "' is read-only";
+                return false;
+            };
+        }
+        info.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A message receiver (or a method callable by animation events and the console). The method
+    // takes nothing, one number (int, float or double) or an array of floats, and may be a routine.
+    template <class C, class R, class... A> TypeBuilder& Message(std::string_view name, R (C::*method)(A...)) {
+        static_assert(sizeof...(A) <= 1, "a receiver takes at most one parameter");
+        Receiver r;
+        r.id = InternMessage(name);
+        r.routine = std::is_same_v<R, Routine>;
+        r.param = ParamKind<A...>();
+        r.call = [method](Component& self, void* target, const MessageArg& arg) {
+            T* obj = static_cast<T*>(target);
+            if constexpr (std::is_same_v<R, Routine>) {
+                StartRoutineFromMessage(self, Invoke(obj, method, arg));
+            } else {
+                Invoke(obj, method, arg);
+            }
+        };
+        for (Receiver& existing : info.receivers)
+            if (existing.id == r.id) {
+                existing = std::move(r);
+                return *this;
+            }
+        info.receivers.push_back(std::move(r));
+        return *this;
+    }
+
+private:
+    template <class... A> static constexpr ArgKind ParamKind() {
+        if constexpr (sizeof...(A) == 0) {
+            return ArgKind::None;
+        } else {
+            using P = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
+            if constexpr (std::is_same_v<P, std::vector<float>> || std::is_same_v<P, std::span<const float>>)
+                return ArgKind::FloatArray;
+            else if constexpr (std::is_same_v<P, double>)
+                return ArgKind::Double;
+            else if constexpr (std::is_floating_point_v<P>)
+                return ArgKind::Float;
+            else
+                return ArgKind::Int;
+        }
+    }
+    template <class C, class R, class... A> static R Invoke(T* obj, R (C::*method)(A...), const MessageArg& arg) {
+        if constexpr (sizeof...(A) == 0) {
+            return (obj->*method)();
+        } else {
+            using P = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
+            if constexpr (std::is_same_v<P, std::vector<float>>)
+                return (obj->*method)(std::vector<float>(arg.array.begin(), arg.array.end()));
+            else if constexpr (std::is_same_v<P, std::span<const float>>)
+                return (obj->*method)(arg.array);
+            else if constexpr (std::is_same_v<P, double>)
+                return (obj->*method)(arg.AsDouble());
+            else if constexpr (std::is_floating_point_v<P>)
+                return (obj->*method)(arg.AsFloat());
+            else
+                return (obj->*method)(static_cast<P>(arg.AsInt()));
+        }
+    }
+    TypeInfo& info;
+};
+
+// The address a type's field accessors take on this object: the object itself for "GameObject",
+// its transform for "Transform", else the index-th component of the type (nullptr if none).
+void* FieldTarget(GameObject& object, const TypeInfo& type, int index = 0, Component** component = nullptr);
+
+// Starts a routine returned by a message receiver; it belongs to the receiving component.
+void StartRoutineFromMessage(Component& receiver, Routine r);
+
+template <class T> bool FieldTraits<Ref<T>>::Fits(const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }
+
+template <class T> void RegisterComponentType(const char* name);
+
+template <class T> struct ComponentRegistrar {
+    explicit ComponentRegistrar(const char* name) { RegisterComponentType<T>(name); }
+};
+
+template <class E> struct EnumRegistrar {
+    EnumRegistrar(const char* name, std::initializer_list<std::pair<const char*, int>> values) {
+        static EnumInfo info;
+        info.name = name;
+        for (auto& [n, v] : values)
+            info.values.emplace_back(n, v);
+        EnumRegistration<E>::info = &info;
+    }
+};
+
+} // namespace dz
+
+#define DZ_CONCAT_INNER(a, b) a##b
+#define DZ_CONCAT(a, b) DZ_CONCAT_INNER(a, b)
+// In the component's .cpp, at namespace scope.
+#define DZ_REGISTER_COMPONENT(Type)                                                                            \
+    static ::dz::ComponentRegistrar<Type> DZ_CONCAT(dzComponentRegistrar_, __LINE__){#Type};
+#define DZ_REGISTER_ENUM(Type, ...)                                                                            \
+    static ::dz::EnumRegistrar<Type> DZ_CONCAT(dzEnumRegistrar_, __LINE__){#Type, {__VA_ARGS__}};
