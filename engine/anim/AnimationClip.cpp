@@ -1,0 +1,272 @@
+#include "engine/anim/AnimationClip.h"
+
+#include "engine/core/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace dz {
+namespace {
+
+// Euler angles in degrees, applied z, then x, then y about the parent axes.
+glm::quat EulerDegrees(float x, float y, float z) {
+    const glm::quat qx = glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0));
+    const glm::quat qy = glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0));
+    const glm::quat qz = glm::angleAxis(glm::radians(z), glm::vec3(0, 0, 1));
+    return qy * qx * qz;
+}
+
+bool AllFinite(const nlohmann::json& arr) {
+    for (const auto& v : arr) {
+        if (!v.is_number() || !std::isfinite(v.get<double>())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Warn(const std::string& source, const std::string& what) {
+    Log::Warning("animation clip " + source + ": " + what);
+}
+
+// Reads one key list into the curve; each key is [t, v...] with `width` values (or 3 Euler
+// angles for a rotation given with 4 numbers).
+void ReadKeys(const nlohmann::json& keys, AnimationCurve& curve, size_t width, const std::string& where,
+              const std::string& source) {
+    if (!keys.is_array()) {
+        Warn(source, where + " is not an array of keys; ignored");
+        return;
+    }
+    float last = -INFINITY;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto& k = keys[i];
+        const bool eulerRotation = curve.property == CurveProperty::Rotation && k.is_array() && k.size() == 4;
+        if (!k.is_array() || (k.size() != width + 1 && !eulerRotation) || !AllFinite(k)) {
+            Warn(source, where + " key " + std::to_string(i) + " is not [time, " + std::to_string(width) +
+                             " finite numbers]; skipped");
+            continue;
+        }
+        const float t = k[0].get<float>();
+        if (t < last) {
+            Warn(source, where + " key " + std::to_string(i) + " goes back in time; skipped");
+            continue;
+        }
+        last = t;
+        glm::vec4 v(0);
+        if (curve.property == CurveProperty::Rotation) {
+            glm::quat q = eulerRotation ? EulerDegrees(k[1].get<float>(), k[2].get<float>(), k[3].get<float>())
+                                        : glm::quat(k[4].get<float>(), k[1].get<float>(), k[2].get<float>(),
+                                                    k[3].get<float>());
+            const float len = glm::length(q);
+            q = len > 1e-6f ? q / len : glm::quat(1, 0, 0, 0);
+            v = glm::vec4(q.x, q.y, q.z, q.w);
+        } else {
+            for (size_t c = 0; c < width; ++c) {
+                v[static_cast<int>(c)] = k[c + 1].get<float>();
+            }
+        }
+        curve.times.push_back(t);
+        curve.values.push_back(v);
+    }
+}
+
+} // namespace
+
+bool ParseWrapMode(std::string_view text, WrapMode& out) {
+    std::string s;
+    for (char c : text) {
+        if (c != '-' && c != '_' && c != ' ') {
+            s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    if (s == "once" || s == "default") {
+        out = WrapMode::Once;
+    } else if (s == "loop") {
+        out = WrapMode::Loop;
+    } else if (s == "pingpong") {
+        out = WrapMode::PingPong;
+    } else if (s == "clampforever" || s == "clamp") {
+        out = WrapMode::ClampForever;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+const char* WrapModeName(WrapMode mode) {
+    switch (mode) {
+    case WrapMode::Once:
+        return "once";
+    case WrapMode::Loop:
+        return "loop";
+    case WrapMode::PingPong:
+        return "pingpong";
+    case WrapMode::ClampForever:
+        return "clampforever";
+    }
+    return "once";
+}
+
+glm::vec4 AnimationCurve::Evaluate(float t) const {
+    if (times.empty()) {
+        return glm::vec4(0);
+    }
+    if (t <= times.front()) {
+        return values.front();
+    }
+    if (t >= times.back()) {
+        return values.back();
+    }
+    const auto it = std::upper_bound(times.begin(), times.end(), t);
+    const size_t hi = static_cast<size_t>(it - times.begin());
+    const size_t lo = hi - 1;
+    const float span = times[hi] - times[lo];
+    const float f = span > 0 ? (t - times[lo]) / span : 1.0f;
+    if (property == CurveProperty::Rotation) {
+        const glm::quat a(values[lo].w, values[lo].x, values[lo].y, values[lo].z);
+        glm::quat b(values[hi].w, values[hi].x, values[hi].y, values[hi].z);
+        if (glm::dot(a, b) < 0) {
+            b = -b;
+        }
+        const glm::quat q = glm::slerp(a, b, f);
+        return glm::vec4(q.x, q.y, q.z, q.w);
+    }
+    return values[lo] + (values[hi] - values[lo]) * f;
+}
+
+ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
+    if (!doc.is_object()) {
+        Log::Error("animation clip " + source + ": not a JSON object");
+        return nullptr;
+    }
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = doc.value("name", std::string());
+    if (const auto w = doc.find("wrapMode"); w != doc.end()) {
+        if (!w->is_string() || !ParseWrapMode(w->get<std::string>(), clip->wrapMode)) {
+            Warn(source, "field wrapMode is not once/loop/pingpong/clampforever; using once");
+        }
+    }
+    struct PropertyKey {
+        const char* key;
+        CurveProperty property;
+        size_t width;
+    };
+    const PropertyKey props[] = {{"position", CurveProperty::Position, 3},
+                                 {"rotation", CurveProperty::Rotation, 4},
+                                 {"scale", CurveProperty::Scale, 3}};
+    float lastKey = 0;
+    if (const auto tracks = doc.find("tracks"); tracks != doc.end()) {
+        if (!tracks->is_array()) {
+            Warn(source, "field tracks is not an array; ignored");
+        } else {
+            for (size_t i = 0; i < tracks->size(); ++i) {
+                const auto& tr = (*tracks)[i];
+                if (!tr.is_object()) {
+                    Warn(source, "tracks[" + std::to_string(i) + "] is not an object; skipped");
+                    continue;
+                }
+                const std::string path = tr.value("path", std::string());
+                for (const auto& p : props) {
+                    if (const auto keys = tr.find(p.key); keys != tr.end()) {
+                        AnimationCurve c;
+                        c.path = path;
+                        c.property = p.property;
+                        ReadKeys(*keys, c, p.width, "tracks[" + std::to_string(i) + "]." + p.key, source);
+                        if (!c.times.empty()) {
+                            lastKey = std::max(lastKey, c.times.back());
+                            clip->curves.push_back(std::move(c));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (const auto curves = doc.find("curves"); curves != doc.end() && curves->is_array()) {
+        for (size_t i = 0; i < curves->size(); ++i) {
+            const auto& cj = (*curves)[i];
+            const std::string where = "curves[" + std::to_string(i) + "]";
+            const std::string prop = cj.is_object() ? cj.value("property", std::string()) : std::string();
+            const auto dot = prop.find('.');
+            if (dot == std::string::npos || dot == 0 || dot + 1 == prop.size()) {
+                Warn(source, where + ".property must read Component.field; skipped");
+                continue;
+            }
+            AnimationCurve c;
+            c.path = cj.value("path", std::string());
+            c.property = CurveProperty::Float;
+            c.component = prop.substr(0, dot);
+            c.field = prop.substr(dot + 1);
+            ReadKeys(cj.value("keys", nlohmann::json()), c, 1, where + ".keys", source);
+            if (!c.times.empty()) {
+                lastKey = std::max(lastKey, c.times.back());
+                clip->curves.push_back(std::move(c));
+            }
+        }
+    }
+    clip->length = lastKey;
+    if (const auto len = doc.find("length"); len != doc.end()) {
+        if (len->is_number() && std::isfinite(len->get<double>()) && len->get<double>() > 0) {
+            clip->length = len->get<float>();
+        } else {
+            Warn(source, "field length is not a positive number; using the last key time");
+        }
+    }
+    if (const auto events = doc.find("events"); events != doc.end() && events->is_array()) {
+        for (size_t i = 0; i < events->size(); ++i) {
+            const auto& ej = (*events)[i];
+            const std::string where = "events[" + std::to_string(i) + "]";
+            if (!ej.is_object() || !ej.contains("time") || !ej["time"].is_number() ||
+                !std::isfinite(ej["time"].get<double>()) || !ej.contains("function") ||
+                !ej["function"].is_string() || ej["function"].get<std::string>().empty()) {
+                Warn(source, where + " needs a finite time and a function name; skipped");
+                continue;
+            }
+            ClipEvent e;
+            e.time = std::clamp(ej["time"].get<float>(), 0.0f, std::max(clip->length, 0.0f));
+            e.function = ej["function"].get<std::string>();
+            if (const auto f = ej.find("float"); f != ej.end()) {
+                if (f->is_number() && std::isfinite(f->get<double>())) {
+                    e.hasFloat = true;
+                    e.floatParameter = f->get<float>();
+                } else {
+                    Warn(source, where + ".float is not a finite number; ignored");
+                }
+            }
+            clip->events.push_back(std::move(e));
+        }
+        std::stable_sort(clip->events.begin(), clip->events.end(),
+                         [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+    }
+    // A zero-length clip would divide by zero in normalised time; treat it as one frame long.
+    clip->length = std::max(clip->length, 1.0f / 60.0f);
+    return clip;
+}
+
+ClipPtr LoadClipFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        Log::Error("animation clip " + path + ": cannot open the file");
+        return nullptr;
+    }
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded()) {
+        Log::Error("animation clip " + path + ": not valid JSON");
+        return nullptr;
+    }
+    auto clip = ClipFromJson(doc, path);
+    if (clip && clip->name.empty()) {
+        auto mut = std::const_pointer_cast<AnimationClip>(clip);
+        const auto slash = path.find_last_of('/');
+        std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (const auto ext = base.rfind(".json"); ext != std::string::npos) {
+            base.resize(ext);
+        }
+        mut->name = base;
+    }
+    return clip;
+}
+
+} // namespace dz

@@ -1,0 +1,43 @@
+#include "engine/anim/ClipLibrary.h"
+
+#include <cstdlib>
+
+namespace dz {
+
+ClipLibrary& ClipLibrary::Instance() {
+    static ClipLibrary library;
+    return library;
+}
+
+ClipLibrary::ClipLibrary() {
+    const char* root = std::getenv("DROPZONE_ROOT");
+    folder = root && *root ? std::string(root) + "/data/animations" : std::string("data/animations");
+}
+
+void ClipLibrary::SetFolder(std::string f) {
+    folder = std::move(f);
+    clips.clear();
+}
+
+ClipPtr ClipLibrary::Get(const std::string& name) {
+    if (const auto it = clips.find(name); it != clips.end()) {
+        return it->second;
+    }
+    ClipPtr clip = LoadClipFile(folder + "/" + name + ".json");
+    if (clip && clip->name != name) {
+        auto mut = std::const_pointer_cast<AnimationClip>(clip);
+        mut->name = name; // the file name is the clip's name in the library
+    }
+    clips[name] = clip;
+    return clip;
+}
+
+void ClipLibrary::Add(ClipPtr clip) {
+    if (clip) {
+        clips[clip->name] = std::move(clip);
+    }
+}
+
+void ClipLibrary::Clear() { clips.clear(); }
+
+} // namespace dz
