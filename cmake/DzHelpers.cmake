@@ -28,11 +28,16 @@ function(dz_add_module name)
   set_property(GLOBAL APPEND PROPERTY DZ_MODULES ${name})
 endfunction()
 
-# Links the given modules (and what they depend on) whole into target.
+# Links the given modules whole into target (so their static registrations are kept), and
+# normally as well for their include paths and their own dependencies. An archive linked twice
+# adds nothing the second time, so this never duplicates a symbol.
 function(dz_link_modules target)
+  set(whole "")
   foreach(m ${ARGN})
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${m}>")
+    list(APPEND whole "$<TARGET_FILE:${m}>")
   endforeach()
+  target_link_libraries(${target} PRIVATE "-Wl,--whole-archive" ${whole} "-Wl,--no-whole-archive" ${ARGN})
+  add_dependencies(${target} ${ARGN})
 endfunction()
 
 # Test environment: no window system, no sound card, no player's own saved progress.
