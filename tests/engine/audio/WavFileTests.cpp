@@ -1,0 +1,161 @@
+#include "engine/audio/WavFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <unistd.h>
+
+namespace dz {
+namespace {
+
+// Builds a WAV file in memory; the fields are left open so cases can break them.
+struct WavBuilder {
+    uint16_t format = 1, channels = 1, bits = 16;
+    uint32_t rate = 22050;
+    std::vector<uint8_t> data;
+    bool withFormat = true, withData = true;
+    int32_t dataSizeDelta = 0; // claims more data than there is when > 0
+
+    std::vector<std::byte> Build() const {
+        std::vector<uint8_t> b;
+        auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b.push_back(uint8_t(v >> (8 * i)));
+        };
+        auto u16 = [&](uint16_t v) {
+            b.push_back(uint8_t(v));
+            b.push_back(uint8_t(v >> 8));
+        };
+        tag("RIFF");
+        u32(0);
+        tag("WAVE");
+        tag("LIST"); // a chunk we do not know, to be skipped
+        u32(3);
+        b.insert(b.end(), {1, 2, 3, 0});
+        if (withFormat) {
+            tag("fmt ");
+            u32(16);
+            u16(format);
+            u16(channels);
+            u32(rate);
+            u32(rate * channels * bits / 8);
+            u16(uint16_t(channels * bits / 8));
+            u16(bits);
+        }
+        if (withData) {
+            tag("data");
+            u32(uint32_t(int32_t(data.size()) + dataSizeDelta));
+            b.insert(b.end(), data.begin(), data.end());
+        }
+        std::vector<std::byte> out(b.size());
+        std::memcpy(out.data(), b.data(), b.size());
+        return out;
+    }
+};
+
+std::vector<uint8_t> Int16s(std::initializer_list<int16_t> v) {
+    std::vector<uint8_t> out;
+    for (int16_t s : v) {
+        out.push_back(uint8_t(uint16_t(s)));
+        out.push_back(uint8_t(uint16_t(s) >> 8));
+    }
+    return out;
+}
+
+std::vector<uint8_t> Floats(std::initializer_list<float> v) {
+    std::vector<uint8_t> out(v.size() * 4);
+    std::memcpy(out.data(), std::data(v), out.size());
+    return out;
+}
+
+TEST(WavFile, ReadsSixteenBitAndFloatSamples) {
+    WavBuilder w;
+    w.data = Int16s({0, 16384, -32768, 32767});
+    WavResult r = ParseWav(w.Build(), "steps.wav", "steps");
+    ASSERT_TRUE(r.clip) << r.error;
+    EXPECT_EQ(r.clip->Name(), "steps");
+    EXPECT_EQ(r.clip->SampleRate(), 22050);
+    EXPECT_EQ(r.clip->Frames(), 4);
+    EXPECT_NEAR(r.clip->Length(), 4.0 / 22050, 1e-12);
+    EXPECT_EQ(r.clip->Samples(), (std::vector<float>{0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}));
+
+    WavBuilder f;
+    f.format = 3;
+    f.bits = 32;
+    f.channels = 2;
+    f.data = Floats({0.25f, -0.25f, 1.0f, -1.0f, 0.5f}); // a ragged last frame is dropped
+    r = ParseWav(f.Build(), "wind.wav", "wind");
+    ASSERT_TRUE(r.clip) << r.error;
+    EXPECT_EQ(r.clip->Channels(), 2);
+    EXPECT_EQ(r.clip->Frames(), 2);
+    EXPECT_EQ(r.clip->Samples(), (std::vector<float>{0.25f, -0.25f, 1.0f, -1.0f}));
+}
+
+TEST(WavFile, BadDataGivesAnErrorNamingTheFile) {
+    struct Case {
+        const char* what;
+        void (*breakIt)(WavBuilder&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"24-bit float",
+         [](WavBuilder& w) {
+             w.format = 3;
+             w.bits = 24;
+         },
+         "unsupported sample format"},
+        {"compressed", [](WavBuilder& w) { w.format = 2; }, "unsupported sample format"},
+        {"six channels", [](WavBuilder& w) { w.channels = 6; }, "6 channels"},
+        {"zero rate", [](WavBuilder& w) { w.rate = 0; }, "sample rate 0"},
+        {"no format", [](WavBuilder& w) { w.withFormat = false; }, "no format chunk"},
+        {"no data", [](WavBuilder& w) { w.withData = false; }, "no data chunk"},
+        {"truncated", [](WavBuilder& w) { w.dataSizeDelta = 100; }, "data chunk is truncated"},
+        {"nan sample",
+         [](WavBuilder& w) {
+             w.format = 3;
+             w.bits = 32;
+             w.data = Floats({0.0f, NAN});
+         },
+         "not a finite number"},
+    };
+    for (const Case& c : cases) {
+        WavBuilder w;
+        w.data = Int16s({1, 2, 3, 4});
+        c.breakIt(w);
+        WavResult r = ParseWav(w.Build(), "data/sounds/broken.wav", "broken");
+        EXPECT_FALSE(r.clip) << c.what;
+        EXPECT_EQ(r.error.rfind("data/sounds/broken.wav: ", 0), 0u) << c.what << ": " << r.error;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << c.what << ": " << r.error;
+    }
+
+    std::vector<std::byte> text(40, std::byte{'x'});
+    EXPECT_NE(ParseWav(text, "a.wav", "a").error.find("a.wav: not a RIFF/WAVE file"), std::string::npos);
+    EXPECT_NE(ParseWav({}, "a.wav", "a").error.find("not a RIFF/WAVE"), std::string::npos);
+}
+
+TEST(WavFile, LoadsFromDiskAndReportsMissingFiles) {
+    auto dir = std::filesystem::temp_directory_path() / ("dz_wav_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    WavBuilder w;
+    w.data = Int16s({100, -100});
+    auto bytes = w.Build();
+    std::ofstream(dir / "click.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    WavResult r = LoadWavFile((dir / "click.wav").string());
+    ASSERT_TRUE(r.clip) << r.error;
+    EXPECT_EQ(r.clip->Name(), "click");
+    r = LoadWavFile((dir / "gone.wav").string());
+    EXPECT_FALSE(r.clip);
+    EXPECT_NE(r.error.find("gone.wav: cannot be opened"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace dz
