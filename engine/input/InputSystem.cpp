@@ -1,0 +1,277 @@
+#include "engine/input/InputSystem.h"
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dz {
+namespace {
+
+InputSystem* gCurrent = nullptr;
+
+float MoveToward(float from, float to, float step) {
+    if (std::fabs(to - from) <= step)
+        return to;
+    return from + (to > from ? step : -step);
+}
+
+// Below the dead zone reads 0; the rest is rescaled so full deflection still reads 1.
+float ApplyDeadZone(float v, float deadZone) {
+    float a = std::fabs(v);
+    if (a <= deadZone)
+        return 0.0f;
+    return std::copysign(std::min(1.0f, (a - deadZone) / (1.0f - deadZone)), v);
+}
+
+void TakeLarger(float& best, float v) {
+    if (std::fabs(v) > std::fabs(best))
+        best = v;
+}
+
+} // namespace
+
+void RawInput::Reset(const InputMap& map) {
+    keys.reset();
+    padElements.reset();
+    padAxes.fill(0.0f);
+    mouseDelta = {0.0f, 0.0f};
+    wheel = 0.0f;
+    text.clear();
+    touches.clear();
+    buttons.assign(map.Buttons().size(), 0);
+    touchControls.assign(map.TouchControls().size(), 0);
+    sticks.assign(map.TouchSticks().size(), glm::vec2(0.0f));
+    directAxes.assign(map.Axes().size(), 0.0f);
+    directAxisSet.assign(map.Axes().size(), 0);
+}
+
+InputSystem::InputSystem(InputMap m) : script(&map) {
+    SetMap(std::move(m));
+}
+
+InputSystem::~InputSystem() {
+    if (gCurrent == this)
+        gCurrent = nullptr;
+}
+
+InputSystem* InputSystem::Current() {
+    return gCurrent;
+}
+void InputSystem::MakeCurrent() {
+    gCurrent = this;
+}
+
+void InputSystem::SetMap(InputMap newMap) {
+    map = std::move(newMap);
+    size_t bindings = 0;
+    for (const AxisDef& a : map.Axes())
+        bindings += a.keys.size();
+    keyRamp.assign(bindings, 0.0f);
+    record.buttons.assign(map.Buttons().size(), 0);
+    record.buttonsBefore = record.buttons;
+    record.axes.assign(map.Axes().size(), 0.0f);
+    record.axesRaw = record.axes;
+    touchHeld.assign(map.TouchControls().size(), 0);
+    touchSticks.assign(map.TouchSticks().size(), glm::vec2(0.0f));
+    touchDrags = touchSticks;
+    slots.clear();
+    raw.Reset(map);
+}
+
+void InputSystem::SetSource(InputSource* s) {
+    source = s;
+    if (source)
+        source->OnCursorLock(cursorLocked);
+}
+
+void InputSystem::SetCursorLocked(bool locked) {
+    cursorLocked = locked;
+    if (source)
+        source->OnCursorLock(locked);
+}
+
+void InputSystem::SetTouchControl(int index, bool held) {
+    if (index >= 0 && index < static_cast<int>(touchHeld.size()))
+        touchHeld[index] = held;
+}
+
+void InputSystem::SetTouchStick(int index, glm::vec2 d) {
+    if (index >= 0 && index < static_cast<int>(touchSticks.size()) && std::isfinite(d.x) &&
+        std::isfinite(d.y))
+        touchSticks[index] = glm::clamp(d, glm::vec2(-1.0f), glm::vec2(1.0f));
+}
+
+void InputSystem::AddTouchDrag(int index, glm::vec2 px) {
+    if (index >= 0 && index < static_cast<int>(touchDrags.size()) && std::isfinite(px.x) &&
+        std::isfinite(px.y))
+        touchDrags[index] += px;
+}
+
+void InputSystem::BeginFrame(double realDt) {
+    const float dt = std::isfinite(realDt) && realDt > 0.0 ? static_cast<float>(realDt) : 0.0f;
+    raw.Reset(map);
+    if (source)
+        source->Sample(raw, map);
+
+    // On-screen controls join whatever the source gave; a script's stick wins over the canvas'.
+    const auto& touchDefs = map.TouchControls();
+    for (size_t i = 0; i < touchDefs.size(); ++i)
+        raw.touchControls[i] = raw.touchControls[i] || touchHeld[i];
+    for (size_t i = 0; i < raw.sticks.size(); ++i) {
+        if (raw.sticks[i] == glm::vec2(0.0f))
+            raw.sticks[i] = touchSticks[i];
+        raw.sticks[i] += touchDrags[i];
+        touchDrags[i] = glm::vec2(0.0f);
+    }
+    raw.padElements[kPadLeftTriggerElement] =
+        raw.padElements[kPadLeftTriggerElement] ||
+        raw.padAxes[int(PadAxis::LeftTrigger)] > map.padTriggerThreshold;
+    raw.padElements[kPadRightTriggerElement] =
+        raw.padElements[kPadRightTriggerElement] ||
+        raw.padAxes[int(PadAxis::RightTrigger)] > map.padTriggerThreshold;
+
+    // Pad and touch controls raise keys and buttons.
+    std::vector<uint8_t>& buttons = raw.buttons;
+    auto raise = [&](const RaiseDef& r) {
+        for (KeyCode k : r.keys)
+            raw.keys[k] = true;
+        for (int i : r.buttonIndices)
+            buttons[i] = 1;
+    };
+    const auto& padDefs = map.PadControls();
+    for (size_t i = 0; i < padDefs.size(); ++i)
+        if (int e = map.PadElementOf(static_cast<int>(i)); e >= 0 && raw.padElements[e])
+            raise(padDefs[i]);
+    for (size_t i = 0; i < touchDefs.size(); ++i)
+        if (raw.touchControls[i])
+            raise(touchDefs[i]);
+
+    record.keysBefore = record.keys;
+    record.keys = raw.keys;
+    record.buttonsBefore.swap(record.buttons);
+    const auto& buttonDefs = map.Buttons();
+    for (size_t i = 0; i < buttonDefs.size(); ++i) {
+        bool on = buttons[i] != 0;
+        for (KeyCode k : buttonDefs[i].keys)
+            on = on || record.keys[k];
+        record.buttons[i] = on;
+    }
+
+    const auto& axisDefs = map.Axes();
+    size_t ramp = 0;
+    for (size_t i = 0; i < axisDefs.size(); ++i) {
+        const AxisDef& a = axisDefs[i];
+        float value = 0.0f, rawValue = 0.0f;
+        for (const KeyAxisBinding& k : a.keys) {
+            float target = 0.0f;
+            for (KeyCode c : k.positive)
+                if (record.keys[c]) {
+                    target += 1.0f;
+                    break;
+                }
+            for (KeyCode c : k.negative)
+                if (record.keys[c]) {
+                    target -= 1.0f;
+                    break;
+                }
+            float& v = keyRamp[ramp++];
+            if (target != 0.0f) {
+                if (k.snap && v * target < 0.0f)
+                    v = 0.0f;
+                v = MoveToward(v, target, k.sensitivity * dt);
+            } else {
+                v = MoveToward(v, 0.0f, k.gravity * dt);
+            }
+            TakeLarger(value, v);
+            TakeLarger(rawValue, target);
+        }
+        for (const MouseAxisBinding& m : a.mouse) {
+            float d = m.axis == MouseAxis::X   ? raw.mouseDelta.x
+                      : m.axis == MouseAxis::Y ? raw.mouseDelta.y
+                                               : raw.wheel;
+            TakeLarger(value, d * m.sensitivity);
+            TakeLarger(rawValue, d * m.sensitivity);
+        }
+        for (const PadAxisBinding& p : a.pad) {
+            float d =
+                ApplyDeadZone(raw.padAxes[static_cast<int>(p.axis)], p.deadZone) * (p.invert ? -1.0f : 1.0f);
+            if (p.rate > 0.0f)
+                d *= p.rate * dt;
+            TakeLarger(value, d);
+            TakeLarger(rawValue, d);
+        }
+        for (const TouchAxisBinding& t : a.touch) {
+            float d = raw.sticks[t.stickIndex][t.component];
+            d = t.drag ? d * t.sensitivity : ApplyDeadZone(d, t.deadZone);
+            TakeLarger(value, d);
+            TakeLarger(rawValue, d);
+        }
+        if (raw.directAxisSet[i])
+            value = rawValue = raw.directAxes[i];
+        record.axes[i] = value;
+        record.axesRaw[i] = rawValue;
+    }
+
+    record.mousePosition = raw.mousePosition;
+    record.mouseDelta = raw.mouseDelta;
+    record.wheel = raw.wheel;
+    record.text.swap(raw.text);
+    record.pointers.clear();
+    const KeyCode left = MouseKey(0);
+    Pointer mouse;
+    mouse.position = raw.mousePosition;
+    mouse.held = record.keys[left];
+    mouse.pressed = record.keys[left] && !record.keysBefore[left];
+    mouse.released = !record.keys[left] && record.keysBefore[left];
+    record.pointers.push_back(mouse);
+    record.pointers.insert(record.pointers.end(), raw.touches.begin(), raw.touches.end());
+    ++record.frame;
+}
+
+void InputSystem::Resolve(uint32_t id) {
+    if (id >= slots.size())
+        slots.resize(id + 1);
+    Slots& s = slots[id];
+    std::string_view name = InputId::NameOf(id);
+    s.axis = map.AxisIndex(name);
+    s.button = map.ButtonIndex(name);
+    auto key = KeyFromName(name);
+    s.key = key ? *key : -1;
+    s.resolved = 1;
+}
+
+int InputSystem::AxisSlot(uint32_t id) {
+    if (id >= slots.size() || !slots[id].resolved)
+        Resolve(id);
+    return slots[id].axis;
+}
+
+int InputSystem::ButtonSlot(uint32_t id) {
+    if (id >= slots.size() || !slots[id].resolved)
+        Resolve(id);
+    return slots[id].button;
+}
+
+int InputSystem::KeySlot(uint32_t id) {
+    if (id >= slots.size() || !slots[id].resolved)
+        Resolve(id);
+    return slots[id].key;
+}
+
+void InputSystem::ReportUnknown(uint32_t id, int kind) {
+    if (id >= slots.size())
+        Resolve(id);
+    uint8_t bit = static_cast<uint8_t>(1u << kind);
+    if (slots[id].reported & bit)
+        return;
+    slots[id].reported |= bit;
+    static const char* kKinds[] = {"axis", "button", "key"};
+    Log::Warning("input: no " + std::string(kKinds[kind]) + " named '" + std::string(InputId::NameOf(id)) +
+                 "' in the input map; it reads as nothing");
+}
+
+} // namespace dz

@@ -1,0 +1,184 @@
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputDevices.h"
+#include "engine/input/InputSystem.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace dz {
+namespace {
+
+SDL_Event Key(SDL_Scancode sc, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = sc;
+    // On AZERTY the key at W's position types Z; the game must not care.
+    e.key.keysym.sym = sc == SDL_SCANCODE_W ? SDLK_z : SDL_GetKeyFromScancode(sc);
+    return e;
+}
+
+SDL_Event PadButton(int pad, SDL_GameControllerButton b, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = pad;
+    e.cbutton.button = static_cast<Uint8>(b);
+    return e;
+}
+
+SDL_Event PadAxisEvent(int pad, SDL_GameControllerAxis a, int value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = pad;
+    e.caxis.axis = static_cast<Uint8>(a);
+    e.caxis.value = static_cast<Sint16>(value);
+    return e;
+}
+
+struct DevicesFixture : ::testing::Test {
+    InputSystem input;
+    InputDevices devices;
+    DevicesFixture() {
+        input.SetSource(&devices);
+        input.MakeCurrent();
+        devices.SetScreenSize(800, 600);
+    }
+    void Frame() { input.BeginFrame(0.02); }
+};
+
+TEST_F(DevicesFixture, KeysAreReadByPositionNotLetter) {
+    devices.HandleEvent(Key(SDL_SCANCODE_W, true));
+    Frame();
+    EXPECT_TRUE(Input::GetKey("W"));
+    EXPECT_FALSE(Input::GetKey("Z"));
+    EXPECT_GT(Input::GetAxis("Vertical"), 0.0f);
+}
+
+TEST_F(DevicesFixture, ATapWithinOneFrameIsStillSeen) {
+    devices.HandleEvent(Key(SDL_SCANCODE_R, true));
+    devices.HandleEvent(Key(SDL_SCANCODE_R, false));
+    Frame();
+    EXPECT_TRUE(Input::GetKeyDown("R"));
+    Frame();
+    EXPECT_TRUE(Input::GetKeyUp("R"));
+    // Auto-repeat is no new press.
+    devices.HandleEvent(Key(SDL_SCANCODE_E, true));
+    Frame();
+    SDL_Event repeat = Key(SDL_SCANCODE_E, true);
+    repeat.key.repeat = 1;
+    devices.HandleEvent(repeat);
+    Frame();
+    EXPECT_TRUE(Input::GetKey("E"));
+    EXPECT_FALSE(Input::GetKeyDown("E"));
+}
+
+TEST_F(DevicesFixture, MouseMovesUpwardAsPositiveYAndButtonsCountFromLeft) {
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.x = 100;
+    m.motion.y = 150;
+    m.motion.xrel = 5;
+    m.motion.yrel = -20; // SDL: up is negative
+    devices.HandleEvent(m);
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.button = SDL_BUTTON_RIGHT;
+    b.button.x = 100;
+    b.button.y = 150;
+    devices.HandleEvent(b);
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.y = 1;
+    w.wheel.preciseY = 1.0f;
+    devices.HandleEvent(w);
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Mouse Y"), 2.0f, 1e-5f);
+    EXPECT_NEAR(Input::GetAxis("Mouse X"), 0.5f, 1e-5f);
+    EXPECT_NEAR(Input::GetAxis("Mouse ScrollWheel"), 0.1f, 1e-6f);
+    EXPECT_EQ(Input::MousePosition(), glm::vec2(100.0f, 450.0f)) << "from the bottom-left";
+    EXPECT_TRUE(Input::GetMouseButtonDown(1));
+    EXPECT_TRUE(Input::GetButton("Fire2"));
+    EXPECT_FALSE(Input::GetMouseButton(2));
+}
+
+TEST_F(DevicesFixture, PadButtonsSticksAndTriggersFeedTheMap) {
+    devices.HandleEvent(PadButton(7, SDL_CONTROLLER_BUTTON_A, true));
+    devices.HandleEvent(PadAxisEvent(7, SDL_CONTROLLER_AXIS_LEFTY, -32767)); // stick pushed forward
+    devices.HandleEvent(PadAxisEvent(7, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000));
+    devices.HandleEvent(PadAxisEvent(7, SDL_CONTROLLER_AXIS_LEFTX, 3000)); // inside the dead zone
+    Frame();
+    EXPECT_TRUE(Input::GetButtonDown("Jump"));
+    EXPECT_TRUE(Input::GetKeyDown("Space")) << "the pad's jump opens the parachute too";
+    EXPECT_NEAR(Input::GetAxis("Vertical"), 1.0f, 1e-4f);
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_TRUE(Input::GetButton("Fire1"));
+}
+
+TEST_F(DevicesFixture, UnpluggingAPadLetsGoOfEverythingItHeld) {
+    devices.HandleEvent(PadButton(3, SDL_CONTROLLER_BUTTON_LEFTSTICK, true)); // sprint
+    devices.HandleEvent(PadAxisEvent(3, SDL_CONTROLLER_AXIS_LEFTX, 32767));
+    Frame();
+    ASSERT_TRUE(Input::GetButton("Sprint"));
+    ASSERT_GT(Input::GetAxis("Horizontal"), 0.9f);
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = 3;
+    LogCapture log;
+    devices.HandleEvent(removed);
+    Frame();
+    EXPECT_FALSE(Input::GetButton("Sprint"));
+    EXPECT_TRUE(Input::GetButtonUp("Sprint"));
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(devices.ControllerCount(), 0);
+}
+
+TEST_F(DevicesFixture, LosingFocusReleasesHeldKeys) {
+    devices.HandleEvent(Key(SDL_SCANCODE_LSHIFT, true));
+    Frame();
+    ASSERT_TRUE(Input::GetButton("Sprint"));
+    SDL_Event f{};
+    f.type = SDL_WINDOWEVENT;
+    f.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    devices.HandleEvent(f);
+    Frame();
+    EXPECT_FALSE(Input::GetButton("Sprint"));
+}
+
+// A virtual controller through SDL's own game controller API: plugged in, pressed, pulled out.
+TEST_F(DevicesFixture, VirtualControllerHotPlug) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    auto pump = [&] {
+        SDL_Event e;
+        SDL_GameControllerUpdate();
+        while (SDL_PollEvent(&e))
+            devices.HandleEvent(e);
+    };
+    {
+        LogCapture log;
+        pump();
+        EXPECT_TRUE(log.Contains("game controller connected"));
+    }
+    ASSERT_EQ(devices.ControllerCount(), 1);
+    SDL_Joystick* joy = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(joy, nullptr);
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_X, 1);
+    pump();
+    Frame();
+    EXPECT_TRUE(Input::GetKeyDown("R")) << "the pad's reload";
+    {
+        LogCapture log;
+        SDL_JoystickDetachVirtual(index);
+        pump();
+        EXPECT_TRUE(log.Contains("disconnected"));
+    }
+    Frame();
+    EXPECT_EQ(devices.ControllerCount(), 0);
+    EXPECT_TRUE(Input::GetKeyUp("R"));
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+} // namespace
+} // namespace dz
