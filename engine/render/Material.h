@@ -1,0 +1,40 @@
+#pragma once
+// Surface description. Colour and opacity may change every frame at no cost: they travel with
+// each drawn instance, so objects that share a mesh and texture still draw in one call.
+
+#include "engine/render/Texture.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <memory>
+#include <string>
+
+namespace dz {
+
+enum class BlendMode : uint8_t {
+    Opaque,      // depth-written, shadows; alpha of the colour is ignored
+    Transparent, // alpha-blended, drawn back to front after the opaque pass
+    Additive,    // light added on top (flashes, glows), no depth write
+};
+
+struct Material {
+    std::string name;
+    glm::vec4 colour{1.0f};                // multiplies the texture; alpha is opacity
+    std::shared_ptr<Texture> texture;      // null: plain colour
+    glm::vec2 tiling{1.0f};                // texture repeats over the surface
+    glm::vec3 emission{0.0f};              // added light, unaffected by lighting and fog-faded
+    BlendMode blend = BlendMode::Opaque;
+    bool unlit = false;                    // colour × texture + emission, no lighting
+    bool castShadows = true;
+    bool receiveShadows = true;
+
+    // The blend actually used: an opaque material whose alpha is below 1 draws transparent, so
+    // fading an object out by its colour alone works.
+    BlendMode EffectiveBlend() const {
+        return blend == BlendMode::Opaque && colour.a < 0.999f ? BlendMode::Transparent : blend;
+    }
+};
+
+} // namespace dz

@@ -1,0 +1,801 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/Image.h"
+#include "engine/render/Shaders.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace dz {
+
+namespace {
+constexpr uint32_t kBlendMask = 3u;
+constexpr uint32_t kUnlit = 4u;
+constexpr uint32_t kReceiveShadows = 8u;
+
+struct Frustum {
+    std::array<glm::vec4, 6> planes;
+    explicit Frustum(const glm::mat4& m) {
+        const auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+        const glm::vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+        planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+        for (glm::vec4& p : planes) {
+            const float len = glm::length(glm::vec3(p));
+            p /= len > 0 ? len : 1.0f;
+        }
+    }
+    bool Sees(const glm::vec4& sphere) const {
+        for (const glm::vec4& p : planes) {
+            if (glm::dot(glm::vec3(p), glm::vec3(sphere)) + p.w < -sphere.w) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+void Uniform(int location, const glm::mat4& m) { glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m)); }
+void Uniform(int location, const glm::vec3& v) { glUniform3fv(location, 1, glm::value_ptr(v)); }
+
+glm::vec3 SafeDirection(glm::vec3 d) {
+    const float len = glm::length(d);
+    return len > 1e-6f && std::isfinite(len) ? d / len : glm::vec3(0, -1, 0);
+}
+
+// Blending never touches the target's alpha, so screenshots stay opaque.
+void BlendAdd(bool additive) {
+    if (additive) {
+        glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+    } else {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    }
+}
+
+void EnsureBuffer(unsigned buffer, size_t& capacity, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+    }
+    // Orphaning lets the driver hand us fresh storage instead of waiting for the last frame.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+}
+} // namespace
+
+Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx), settings(s) {
+    context.MakeCurrent();
+    gpu::BeginGeneration();
+    lit.id = shaders::Build("lit", shaders::kLitVertex, shaders::kLitFragment);
+    depth.id = shaders::Build("depth", shaders::kDepthVertex, shaders::kDepthFragment);
+    sky.id = shaders::Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+    particle.id = shaders::Build("particle", shaders::kParticleVertex, shaders::kParticleFragment);
+    line.id = shaders::Build("line", shaders::kLineVertex, shaders::kLineFragment);
+    canvasProgram.id = shaders::Build("canvas", shaders::kCanvasVertex, shaders::kCanvasFragment);
+    ready = lit.id && depth.id && sky.id && particle.id && line.id && canvasProgram.id;
+    if (!ready) {
+        return;
+    }
+    const auto loc = [](unsigned program, const char* name) { return glGetUniformLocation(program, name); };
+    lit.viewProj = loc(lit.id, "uViewProj");
+    lit.shadowMatrix = loc(lit.id, "uShadowMatrix");
+    lit.tiling = loc(lit.id, "uTiling");
+    lit.texture = loc(lit.id, "uTexture");
+    lit.shadowMap = loc(lit.id, "uShadowMap");
+    lit.shadowOn = loc(lit.id, "uShadowOn");
+    lit.shadowStrength = loc(lit.id, "uShadowStrength");
+    lit.unlit = loc(lit.id, "uUnlit");
+    lit.additive = loc(lit.id, "uAdditive");
+    lit.sunToLight = loc(lit.id, "uSunToLight");
+    lit.sunColour = loc(lit.id, "uSunColour");
+    lit.ambient = loc(lit.id, "uAmbient");
+    lit.pointCount = loc(lit.id, "uPointCount");
+    lit.pointPosition = loc(lit.id, "uPointPosition");
+    lit.pointColour = loc(lit.id, "uPointColour");
+    lit.cameraPosition = loc(lit.id, "uCameraPosition");
+    lit.fogMode = loc(lit.id, "uFogMode");
+    lit.fogParams = loc(lit.id, "uFogParams");
+    lit.fogColour = loc(lit.id, "uFogColour");
+    depth.viewProj = loc(depth.id, "uViewProj");
+    sky.inverseViewProj = loc(sky.id, "uInverseViewProj");
+    sky.top = loc(sky.id, "uTop");
+    sky.horizon = loc(sky.id, "uHorizon");
+    sky.bottom = loc(sky.id, "uBottom");
+    sky.sunToLight = loc(sky.id, "uSunToLight");
+    sky.sunColour = loc(sky.id, "uSunColour");
+    particle.viewProj = loc(particle.id, "uViewProj");
+    particle.right = loc(particle.id, "uCameraRight");
+    particle.up = loc(particle.id, "uCameraUp");
+    particle.forward = loc(particle.id, "uCameraForward");
+    particle.additive = loc(particle.id, "uAdditive");
+    line.viewProj = loc(line.id, "uViewProj");
+    line.additive = loc(line.id, "uAdditive");
+    canvasProgram.screen = loc(canvasProgram.id, "uScreen");
+    canvasProgram.texture = loc(canvasProgram.id, "uTexture");
+    glUseProgram(lit.id);
+    glUniform1i(lit.texture, 0);
+    glUniform1i(lit.shadowMap, 1);
+    glUseProgram(canvasProgram.id);
+    glUniform1i(canvasProgram.texture, 0);
+
+    glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceBuffer);
+
+    glGenVertexArrays(1, &particleVao);
+    glGenBuffers(1, &particleBuffer);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+    for (GLuint k = 0; k < 3; ++k) {
+        glEnableVertexAttribArray(k);
+        glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleData), reinterpret_cast<void*>(k * 16));
+        glVertexAttribDivisor(k, 1);
+    }
+
+    glGenVertexArrays(1, &lineVao);
+    glGenBuffers(1, &lineBuffer);
+    glBindVertexArray(lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LineVertex), reinterpret_cast<void*>(12));
+
+    glGenVertexArrays(1, &canvasVao);
+    glGenBuffers(1, &canvasBuffer);
+    glBindVertexArray(canvasVao);
+    glBindBuffer(GL_ARRAY_BUFFER, canvasBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(CanvasVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(CanvasVertex), reinterpret_cast<void*>(8));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(CanvasVertex), reinterpret_cast<void*>(16));
+    glBindVertexArray(0);
+
+    items.reserve(4096);
+    batches.reserve(512);
+    instanceData.reserve(4096);
+    spheres.reserve(4096);
+    particleData.reserve(4096);
+    lineVertices.reserve(1024);
+    passes.reserve(8);
+}
+
+Renderer::~Renderer() {
+    context.MakeCurrent();
+    glDeleteProgram(lit.id);
+    glDeleteProgram(depth.id);
+    glDeleteProgram(sky.id);
+    glDeleteProgram(particle.id);
+    glDeleteProgram(line.id);
+    glDeleteProgram(canvasProgram.id);
+    const unsigned vaos[] = {emptyVao, particleVao, lineVao, canvasVao};
+    glDeleteVertexArrays(4, vaos);
+    const unsigned buffers[] = {instanceBuffer, particleBuffer, lineBuffer, canvasBuffer};
+    glDeleteBuffers(4, buffers);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &colourBuffer);
+    glDeleteRenderbuffers(1, &depthBuffer);
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteTextures(1, &shadowTexture);
+    gpu::EndGeneration();
+}
+
+void Renderer::SetTargetSize(glm::ivec2 size) {
+    if (size.x < 1 || size.y < 1 || size.x > 16384 || size.y > 16384) {
+        Log::Warning("render: target size " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+                     " is out of range, kept " + std::to_string(offscreenSize.x) + "x" +
+                     std::to_string(offscreenSize.y));
+        return;
+    }
+    offscreenSize = size;
+}
+
+glm::ivec2 Renderer::TargetSize() const { return context.IsOffscreen() ? offscreenSize : context.DrawableSize(); }
+
+void Renderer::CreateTarget() {
+    targetSize = TargetSize();
+    if (!context.IsOffscreen() || fboSize == targetSize) {
+        return;
+    }
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &colourBuffer);
+        glGenRenderbuffers(1, &depthBuffer);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetSize.x, targetSize.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, targetSize.x, targetSize.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Error("render: offscreen framebuffer is incomplete");
+    }
+    fboSize = targetSize;
+}
+
+void Renderer::Render(const RenderList& list, std::span<const CameraView> cameras, const Canvas2D* canvas) {
+    if (!ready) {
+        return;
+    }
+    context.MakeCurrent();
+    stats = FrameStats{};
+    targetSize = TargetSize();
+    const auto start = std::chrono::steady_clock::now();
+    Prepare(list, cameras);
+    stats.prepareMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    Submit(list, canvas);
+}
+
+// ---- CPU side ----------------------------------------------------------------------------------
+
+void Renderer::Prepare(const RenderList& list, std::span<const CameraView> cameras) {
+    items.clear();
+    batches.clear();
+    instanceData.clear();
+    particleData.clear();
+    lineVertices.clear();
+    passes.clear();
+
+    spheres.resize(list.meshes.size());
+    for (size_t i = 0; i < list.meshes.size(); ++i) {
+        const MeshInstance& m = list.meshes[i];
+        if (!m.mesh || !m.material) {
+            spheres[i] = glm::vec4(0, 0, 0, -1);
+            continue;
+        }
+        const glm::mat4& w = m.world;
+        const float scale = std::sqrt(std::max({glm::dot(glm::vec3(w[0]), glm::vec3(w[0])),
+                                                glm::dot(glm::vec3(w[1]), glm::vec3(w[1])),
+                                                glm::dot(glm::vec3(w[2]), glm::vec3(w[2]))}));
+        spheres[i] = glm::vec4(glm::vec3(w * glm::vec4(m.mesh->BoundsCentre(), 1.0f)), m.mesh->BoundsRadius() * scale);
+    }
+
+    for (const CameraView& c : cameras) {
+        CameraPass pass{};
+        pass.camera = &c;
+        pass.rect = c.PixelRect(targetSize);
+        if (pass.rect.z <= 0 || pass.rect.w <= 0) {
+            continue;
+        }
+        passes.push_back(pass);
+    }
+    std::stable_sort(passes.begin(), passes.end(),
+                     [](const CameraPass& a, const CameraPass& b) { return a.camera->depth < b.camera->depth; });
+
+    PrepareShadows(list);
+    for (CameraPass& pass : passes) {
+        PrepareCamera(list, pass);
+        PrepareParticles(list, pass);
+        PrepareLines(list, pass);
+    }
+}
+
+void Renderer::PrepareShadows(const RenderList& list) {
+    shadowActive = false;
+    shadowBatches = {};
+    const DirectionalLight& sun = list.environment.sun;
+    if (!settings.shadows || settings.shadowMapSize <= 0 || !sun.enabled || !sun.shadows) {
+        return;
+    }
+    const CameraPass* shadowPass = nullptr;
+    for (const CameraPass& p : passes) {
+        if (p.camera->drawsShadows) {
+            shadowPass = &p;
+            break;
+        }
+    }
+    if (!shadowPass) {
+        return;
+    }
+    // Fit an orthographic box around the bounding sphere of the camera's view out to the
+    // shadow distance, snapped to whole shadow texels so shadows do not shimmer as it moves.
+    const CameraView& cam = *shadowPass->camera;
+    const float nearD = std::max(cam.nearClip, 0.01f);
+    const float farD = std::clamp(settings.shadowDistance, nearD + 0.1f, std::max(cam.farClip, nearD + 0.1f));
+    const float t = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    const float aspect = cam.AspectFor(targetSize);
+    const glm::vec3 f = cam.Forward(), r = cam.rotation * glm::vec3(1, 0, 0), u = cam.rotation * glm::vec3(0, 1, 0);
+    glm::vec3 corners[8];
+    int k = 0;
+    for (float d : {nearD, farD}) {
+        for (float sx : {-1.0f, 1.0f}) {
+            for (float sy : {-1.0f, 1.0f}) {
+                corners[k++] = cam.position + f * d + r * (sx * t * aspect * d) + u * (sy * t * d);
+            }
+        }
+    }
+    glm::vec3 centre(0.0f);
+    for (const glm::vec3& c : corners) {
+        centre += c * 0.125f;
+    }
+    float radius = 0;
+    for (const glm::vec3& c : corners) {
+        radius = std::max(radius, glm::length(c - centre));
+    }
+    radius = std::ceil(radius);
+    const glm::vec3 dir = SafeDirection(sun.direction);
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, up);
+    const float texel = 2.0f * radius / static_cast<float>(settings.shadowMapSize);
+    glm::vec3 lc = glm::vec3(lightView * glm::vec4(centre, 1.0f));
+    lc.x = std::floor(lc.x / texel) * texel;
+    lc.y = std::floor(lc.y / texel) * texel;
+    const float depthRange = radius * 4.0f; // casters up to 3 radii behind the box still shadow it
+    const glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                           lc.z - radius * 3.0f, lc.z - radius * 3.0f + depthRange);
+    shadowViewProj = proj * lightView;
+    const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    shadowMatrix = bias * shadowViewProj;
+    shadowActive = true;
+
+    const Frustum frustum(shadowViewProj);
+    const size_t from = items.size();
+    for (size_t i = 0; i < list.meshes.size(); ++i) {
+        const MeshInstance& m = list.meshes[i];
+        if (spheres[i].w < 0 || !m.material->castShadows || m.material->EffectiveBlend() != BlendMode::Opaque ||
+            !frustum.Sees(spheres[i])) {
+            continue;
+        }
+        items.push_back(DrawItem{m.mesh, nullptr, 0, 0, 0, 0, static_cast<uint32_t>(i)});
+    }
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
+    AppendBatches(list, items, from, shadowBatches);
+}
+
+void Renderer::AppendBatches(const RenderList& list, std::vector<DrawItem>& drawItems, size_t from, Range& out) {
+    out.first = static_cast<uint32_t>(batches.size());
+    for (size_t k = from; k < drawItems.size(); ++k) {
+        const DrawItem& it = drawItems[k];
+        const MeshInstance& m = list.meshes[it.index];
+        Batch* last = batches.size() > out.first ? &batches.back() : nullptr;
+        if (!last || last->mesh != it.mesh || last->texture != it.texture || last->flags != it.flags ||
+            last->tiling.x != it.tilingX || last->tiling.y != it.tilingY) {
+            batches.push_back(Batch{m.mesh, const_cast<Texture*>(it.texture), {it.tilingX, it.tilingY}, it.flags,
+                                    static_cast<uint32_t>(instanceData.size()), 0});
+            last = &batches.back();
+        }
+        instanceData.push_back(InstanceData{m.world, m.material->colour, glm::vec4(m.material->emission, 0.0f)});
+        ++last->count;
+    }
+    out.count = static_cast<uint32_t>(batches.size()) - out.first;
+    drawItems.resize(from);
+}
+
+void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
+    const CameraView& cam = *pass.camera;
+    pass.view = cam.View();
+    pass.projection = cam.Projection(cam.AspectFor(targetSize));
+    pass.viewProj = pass.projection * pass.view;
+    const Frustum frustum(pass.viewProj);
+    const glm::vec3 forward = cam.Forward();
+
+    const size_t from = items.size();
+    for (size_t i = 0; i < list.meshes.size(); ++i) {
+        const MeshInstance& m = list.meshes[i];
+        if (spheres[i].w < 0 || (cam.cullingMask & (1u << (m.layer & 31u))) == 0 || !frustum.Sees(spheres[i])) {
+            ++stats.culled;
+            continue;
+        }
+        const Material& mat = *m.material;
+        uint32_t flags = static_cast<uint32_t>(mat.EffectiveBlend());
+        flags |= mat.unlit ? kUnlit : 0u;
+        flags |= mat.receiveShadows ? kReceiveShadows : 0u;
+        const float distance = glm::dot(glm::vec3(spheres[i]) - cam.position, forward);
+        items.push_back(DrawItem{m.mesh, mat.texture.get(), mat.tiling.x, mat.tiling.y, flags, distance,
+                                 static_cast<uint32_t>(i)});
+        ++stats.instances;
+    }
+    // Opaque first, grouped by state; then transparent back to front.
+    const auto keyLess = [](const DrawItem& a, const DrawItem& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.texture != b.texture) return a.texture < b.texture;
+        if (a.flags != b.flags) return a.flags < b.flags;
+        if (a.tilingX != b.tilingX) return a.tilingX < b.tilingX;
+        return a.tilingY < b.tilingY;
+    };
+    const auto split = std::partition(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
+                                      [](const DrawItem& d) { return (d.flags & kBlendMask) == 0; });
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), split, keyLess);
+    std::sort(split, items.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    // AppendBatches takes everything from a start index to the end, so put the transparent run
+    // first and the opaque run after it, then take the opaque tail and the transparent rest.
+    const size_t transparentCount = static_cast<size_t>(items.end() - split);
+    std::rotate(items.begin() + static_cast<std::ptrdiff_t>(from), split, items.end());
+    AppendBatches(list, items, from + transparentCount, pass.opaque);
+    AppendBatches(list, items, from, pass.transparent);
+
+    // The nearest point lights (up to eight) light this camera's view.
+    pointOrder.clear();
+    for (uint32_t i = 0; i < list.pointLights.size(); ++i) {
+        const PointLight& p = list.pointLights[i];
+        if (p.intensity > 0 && p.range > 0 && std::isfinite(p.range)) {
+            pointOrder.push_back(i);
+        }
+    }
+    const size_t n = std::min<size_t>(pointOrder.size(), 8);
+    std::partial_sort(pointOrder.begin(), pointOrder.begin() + static_cast<std::ptrdiff_t>(n), pointOrder.end(),
+                      [&](uint32_t a, uint32_t b) {
+                          const glm::vec3 da = list.pointLights[a].position - cam.position;
+                          const glm::vec3 db = list.pointLights[b].position - cam.position;
+                          return glm::dot(da, da) < glm::dot(db, db);
+                      });
+    pass.pointCount = static_cast<int>(n);
+    for (size_t k = 0; k < n; ++k) {
+        const PointLight& p = list.pointLights[pointOrder[k]];
+        pass.pointPosition[k] = glm::vec4(p.position, p.range);
+        pass.pointColour[k] = glm::vec4(p.colour * p.intensity, 0.0f);
+    }
+}
+
+void Renderer::PrepareParticles(const RenderList& list, CameraPass& pass) {
+    const uint32_t mask = pass.camera->cullingMask;
+    for (int additive = 0; additive < 2; ++additive) {
+        Range& range = additive ? pass.particlesAdd : pass.particlesAlpha;
+        range.first = static_cast<uint32_t>(particleData.size());
+        for (const ParticleInstance& pi : list.particles) {
+            if (!pi.emitter || (mask & (1u << (pi.layer & 31u))) == 0 ||
+                pi.emitter->Settings().additive != static_cast<bool>(additive)) {
+                continue;
+            }
+            const ParticleEmitter& e = *pi.emitter;
+            const float stretch = e.Settings().stretch;
+            for (const Particle& p : e.Live()) {
+                particleData.push_back(ParticleData{glm::vec4(p.position, e.SizeAt(p)), e.ColourAt(p),
+                                                    glm::vec4(p.velocity * stretch, 0.0f)});
+            }
+        }
+        range.count = static_cast<uint32_t>(particleData.size()) - range.first;
+        stats.particles += static_cast<int>(range.count);
+    }
+}
+
+void Renderer::PrepareLines(const RenderList& list, CameraPass& pass) {
+    const uint32_t mask = pass.camera->cullingMask;
+    const glm::vec3 eye = pass.camera->position;
+    for (int additive = 0; additive < 2; ++additive) {
+        Range& range = additive ? pass.linesAdd : pass.linesAlpha;
+        range.first = static_cast<uint32_t>(lineVertices.size());
+        for (const LineInstance& li : list.lines) {
+            if (!li.line || (mask & (1u << (li.layer & 31u))) == 0 || li.line->additive != static_cast<bool>(additive) ||
+                li.line->points.size() < 2) {
+                continue;
+            }
+            const LineStrip& s = *li.line;
+            const size_t n = s.points.size();
+            const auto world = [&](size_t i) {
+                return s.worldSpace ? s.points[i] : glm::vec3(s.transform * glm::vec4(s.points[i], 1.0f));
+            };
+            glm::vec3 prevA{}, prevB{};
+            uint32_t prevColour = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const glm::vec3 p = world(i);
+                const glm::vec3 tangent = world(std::min(i + 1, n - 1)) - world(i > 0 ? i - 1 : 0);
+                const float frac = static_cast<float>(i) / static_cast<float>(n - 1);
+                const float width = s.startWidth + (s.endWidth - s.startWidth) * frac;
+                glm::vec3 side = glm::cross(tangent, p - eye);
+                const float len = glm::length(side);
+                side = len > 1e-8f ? side / len * (width * 0.5f) : glm::vec3(0.0f);
+                const uint32_t colour = PackColour(s.startColour + (s.endColour - s.startColour) * frac);
+                const glm::vec3 a = p - side, b = p + side;
+                if (i > 0) {
+                    lineVertices.push_back({prevA, prevColour});
+                    lineVertices.push_back({prevB, prevColour});
+                    lineVertices.push_back({b, colour});
+                    lineVertices.push_back({prevA, prevColour});
+                    lineVertices.push_back({b, colour});
+                    lineVertices.push_back({a, colour});
+                }
+                prevA = a;
+                prevB = b;
+                prevColour = colour;
+            }
+        }
+        range.count = static_cast<uint32_t>(lineVertices.size()) - range.first;
+    }
+}
+
+// ---- GL side -----------------------------------------------------------------------------------
+
+void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
+    gpu::FlushDeletes();
+    CreateTarget();
+
+    if (!instanceData.empty()) {
+        EnsureBuffer(instanceBuffer, instanceCapacity, instanceData.size() * sizeof(InstanceData));
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceData.size() * sizeof(InstanceData)),
+                        instanceData.data());
+    }
+    if (!particleData.empty()) {
+        EnsureBuffer(particleBuffer, particleCapacity, particleData.size() * sizeof(ParticleData));
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(particleData.size() * sizeof(ParticleData)),
+                        particleData.data());
+    }
+    if (!lineVertices.empty()) {
+        EnsureBuffer(lineBuffer, lineCapacity, lineVertices.size() * sizeof(LineVertex));
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(lineVertices.size() * sizeof(LineVertex)),
+                        lineVertices.data());
+    }
+
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW); // left-handed: front faces wind clockwise on screen
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+
+    if (shadowActive) {
+        if (shadowSize != settings.shadowMapSize) {
+            if (!shadowFbo) {
+                glGenFramebuffers(1, &shadowFbo);
+                glGenTextures(1, &shadowTexture);
+            }
+            shadowSize = settings.shadowMapSize;
+            glBindTexture(GL_TEXTURE_2D, shadowTexture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_INT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(depth.id);
+        Uniform(depth.viewProj, shadowViewProj);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        DrawBatches(shadowBatches, true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, context.IsOffscreen() ? fbo : 0);
+    glEnable(GL_SCISSOR_TEST);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowActive ? shadowTexture : 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    for (const CameraPass& pass : passes) {
+        const CameraView& cam = *pass.camera;
+        glViewport(pass.rect.x, pass.rect.y, pass.rect.z, pass.rect.w);
+        glScissor(pass.rect.x, pass.rect.y, pass.rect.z, pass.rect.w);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        switch (cam.clear) {
+        case ClearFlags::Sky:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            DrawSky(list, pass);
+            break;
+        case ClearFlags::SolidColour:
+            glClearColor(cam.background.r, cam.background.g, cam.background.b, cam.background.a);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case ClearFlags::DepthOnly:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case ClearFlags::Nothing:
+            break;
+        }
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        UseLitProgram(list, pass);
+        DrawBatches(pass.opaque, false);
+
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        DrawBatches(pass.transparent, false);
+
+        glDisable(GL_CULL_FACE);
+        if (pass.particlesAlpha.count + pass.particlesAdd.count > 0) {
+            glUseProgram(particle.id);
+            Uniform(particle.viewProj, pass.viewProj);
+            Uniform(particle.right, cam.rotation * glm::vec3(1, 0, 0));
+            Uniform(particle.up, cam.rotation * glm::vec3(0, 1, 0));
+            Uniform(particle.forward, cam.Forward());
+            glBindVertexArray(particleVao);
+            glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+            for (int additive = 0; additive < 2; ++additive) {
+                const Range r = additive ? pass.particlesAdd : pass.particlesAlpha;
+                if (r.count == 0) {
+                    continue;
+                }
+                BlendAdd(additive != 0);
+                glUniform1i(particle.additive, additive);
+                for (GLuint k = 0; k < 3; ++k) {
+                    glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleData),
+                                          reinterpret_cast<void*>(r.first * sizeof(ParticleData) + k * 16));
+                }
+                glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(r.count));
+                ++stats.drawCalls;
+            }
+        }
+        if (pass.linesAlpha.count + pass.linesAdd.count > 0) {
+            glUseProgram(line.id);
+            Uniform(line.viewProj, pass.viewProj);
+            glBindVertexArray(lineVao);
+            for (int additive = 0; additive < 2; ++additive) {
+                const Range r = additive ? pass.linesAdd : pass.linesAlpha;
+                if (r.count == 0) {
+                    continue;
+                }
+                BlendAdd(additive != 0);
+                glUniform1i(line.additive, additive);
+                glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
+                ++stats.drawCalls;
+            }
+        }
+        glDepthMask(GL_TRUE);
+    }
+
+    if (canvas && !canvas->Batches().empty()) {
+        DrawCanvas(*canvas);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+}
+
+void Renderer::UseLitProgram(const RenderList& list, const CameraPass& pass) {
+    const Environment& env = list.environment;
+    glUseProgram(lit.id);
+    Uniform(lit.viewProj, pass.viewProj);
+    Uniform(lit.shadowMatrix, shadowMatrix);
+    glUniform1f(lit.shadowStrength, std::clamp(env.sun.shadowStrength, 0.0f, 1.0f));
+    const glm::vec3 toLight = -SafeDirection(env.sun.direction);
+    Uniform(lit.sunToLight, toLight);
+    Uniform(lit.sunColour, env.sun.enabled ? env.sun.colour * env.sun.intensity : glm::vec3(0.0f));
+    Uniform(lit.ambient, env.ambient);
+    glUniform1i(lit.pointCount, pass.pointCount);
+    glUniform4fv(lit.pointPosition, 8, glm::value_ptr(pass.pointPosition[0]));
+    glUniform4fv(lit.pointColour, 8, glm::value_ptr(pass.pointColour[0]));
+    Uniform(lit.cameraPosition, pass.camera->position);
+    glUniform1i(lit.fogMode, static_cast<int>(env.fog));
+    glUniform4f(lit.fogParams, env.fogStart, env.fogEnd, env.fogDensity, 0.0f);
+    Uniform(lit.fogColour, env.fogColour);
+}
+
+void Renderer::DrawBatches(Range range, bool depthOnly) {
+    uint32_t lastFlags = ~0u;
+    Texture* lastTexture = nullptr;
+    bool first = true;
+    for (uint32_t b = range.first; b < range.first + range.count; ++b) {
+        const Batch& batch = batches[b];
+        glBindVertexArray(batch.mesh->GpuVertexArray());
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        const size_t base = static_cast<size_t>(batch.first) * sizeof(InstanceData);
+        for (GLuint k = 0; k < 6; ++k) {
+            glEnableVertexAttribArray(3 + k);
+            glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                  reinterpret_cast<void*>(base + k * 16));
+            glVertexAttribDivisor(3 + k, 1);
+        }
+        if (!depthOnly) {
+            if (first || batch.flags != lastFlags) {
+                const auto blend = static_cast<BlendMode>(batch.flags & kBlendMask);
+                glUniform1i(lit.unlit, (batch.flags & kUnlit) ? 1 : 0);
+                glUniform1i(lit.additive, blend == BlendMode::Additive ? 1 : 0);
+                glUniform1i(lit.shadowOn, shadowActive && (batch.flags & kReceiveShadows) ? 1 : 0);
+                BlendAdd(blend == BlendMode::Additive);
+                lastFlags = batch.flags;
+            }
+            Texture* texture = batch.texture ? batch.texture : Texture::White().get();
+            if (first || texture != lastTexture) {
+                glBindTexture(GL_TEXTURE_2D, texture->GpuHandle());
+                lastTexture = texture;
+            }
+            glUniform2f(lit.tiling, batch.tiling.x, batch.tiling.y);
+            first = false;
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.mesh->indices.size()), GL_UNSIGNED_INT,
+                                nullptr, static_cast<GLsizei>(batch.count));
+        ++stats.drawCalls;
+        stats.triangles += static_cast<long>(batch.mesh->TriangleCount()) * batch.count;
+    }
+}
+
+void Renderer::DrawSky(const RenderList& list, const CameraPass& pass) {
+    const Environment& env = list.environment;
+    const CameraView& cam = *pass.camera;
+    // The sky only needs the camera's rotation; leaving the position out keeps it precise far out.
+    CameraView atOrigin = cam;
+    atOrigin.position = glm::vec3(0.0f);
+    const glm::mat4 viewProj = cam.Projection(cam.AspectFor(targetSize)) * atOrigin.View();
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky.id);
+    Uniform(sky.inverseViewProj, glm::inverse(viewProj));
+    Uniform(sky.top, env.skyTop);
+    Uniform(sky.horizon, env.skyHorizon);
+    Uniform(sky.bottom, env.skyBottom);
+    Uniform(sky.sunToLight, -SafeDirection(env.sun.direction));
+    Uniform(sky.sunColour, env.sun.enabled ? env.sun.colour * env.sun.intensity : glm::vec3(0.0f));
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::DrawCanvas(const Canvas2D& canvas) {
+    const auto vertices = canvas.Vertices();
+    EnsureBuffer(canvasBuffer, canvasCapacity, vertices.size_bytes());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data());
+    const float cw = static_cast<float>(std::max(canvas.Width(), 1));
+    const float ch = static_cast<float>(std::max(canvas.Height(), 1));
+    const float sx = static_cast<float>(targetSize.x) / cw, sy = static_cast<float>(targetSize.y) / ch;
+    glViewport(0, 0, targetSize.x, targetSize.y);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    BlendAdd(false);
+    glEnable(GL_SCISSOR_TEST);
+    glUseProgram(canvasProgram.id);
+    glUniform2f(canvasProgram.screen, cw, ch);
+    glBindVertexArray(canvasVao);
+    glActiveTexture(GL_TEXTURE0);
+    for (const CanvasBatch& b : canvas.Batches()) {
+        const int x0 = static_cast<int>(std::floor(b.clip.x * sx));
+        const int x1 = static_cast<int>(std::ceil((b.clip.x + b.clip.width) * sx));
+        const int y0 = static_cast<int>(std::floor(b.clip.y * sy));
+        const int y1 = static_cast<int>(std::ceil((b.clip.y + b.clip.height) * sy));
+        glScissor(x0, targetSize.y - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+        Texture* texture = b.texture ? b.texture : Texture::White().get();
+        glBindTexture(GL_TEXTURE_2D, texture->GpuHandle());
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+        ++stats.drawCalls;
+    }
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+bool Renderer::ReadPixels(std::vector<uint8_t>& rgba) {
+    if (!ready || targetSize.x <= 0 || targetSize.y <= 0) {
+        return false;
+    }
+    context.MakeCurrent();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, context.IsOffscreen() ? fbo : 0);
+    const size_t row = static_cast<size_t>(targetSize.x) * 4;
+    rgba.resize(row * static_cast<size_t>(targetSize.y));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, targetSize.x, targetSize.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (size_t y = 0; y < static_cast<size_t>(targetSize.y) / 2; ++y) {
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         rgba.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(targetSize.y) - 1 - y) * row));
+    }
+    return true;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) {
+    std::vector<uint8_t> rgba;
+    if (!ReadPixels(rgba)) {
+        Log::Error("render: nothing rendered yet for screenshot '" + path + "'");
+        return false;
+    }
+    return WritePng(path, targetSize.x, targetSize.y, rgba);
+}
+
+void Renderer::Finish() {
+    context.MakeCurrent();
+    glFinish();
+}
+
+} // namespace dz

@@ -1,0 +1,188 @@
+#pragma once
+// Draws a RenderList through a list of cameras, then a 2D canvas on top, into a window or an
+// offscreen framebuffer. Instances that share mesh, texture and blend are drawn in one
+// instanced call; all per-frame buffers keep their capacity, so a steady scene allocates nothing.
+
+#include "engine/render/Camera.h"
+#include "engine/render/Canvas2D.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/RenderList.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace dz {
+
+struct RenderSettings {
+    int shadowMapSize = 1024;    // pixels a side; 0 switches shadows off
+    float shadowDistance = 60.0f; // metres in front of the shadow camera that get shadows
+    bool shadows = true;
+};
+
+struct FrameStats {
+    int drawCalls = 0;
+    int instances = 0;   // mesh instances drawn, all cameras
+    int culled = 0;      // mesh instances skipped by layer or view, all cameras
+    long triangles = 0;  // submitted, all passes including shadows
+    int particles = 0;
+    double prepareMs = 0; // CPU time culling, sorting and filling buffers before any GL call
+};
+
+class Renderer {
+public:
+    // Needs the context current. Check IsReady(): false when a shader failed to build.
+    explicit Renderer(GraphicsContext& context, const RenderSettings& settings = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool IsReady() const { return ready; }
+    RenderSettings& Settings() { return settings; }
+
+    // Offscreen: the framebuffer size (default 1280 × 720). In a window the target follows the
+    // window's drawable size and this is ignored.
+    void SetTargetSize(glm::ivec2 size);
+    glm::ivec2 TargetSize() const;
+
+    // Draws the cameras in rising depth (stable for equal depth), then the canvas.
+    void Render(const RenderList& list, std::span<const CameraView> cameras, const Canvas2D* canvas = nullptr);
+
+    // The last frame's pixels, RGBA8, top row first (waits for the GPU).
+    bool ReadPixels(std::vector<uint8_t>& rgba);
+    bool SaveScreenshot(const std::string& path);
+    void Finish();
+
+    const FrameStats& Stats() const { return stats; }
+
+private:
+    struct InstanceData {
+        glm::mat4 model;
+        glm::vec4 colour;
+        glm::vec4 emission;
+    };
+    struct DrawItem {
+        const Mesh* mesh;
+        const Texture* texture;
+        float tilingX, tilingY;
+        uint32_t flags; // blend, unlit, receive shadows
+        float distance;
+        uint32_t index;
+    };
+    struct Batch {
+        Mesh* mesh;
+        Texture* texture;
+        glm::vec2 tiling;
+        uint32_t flags;
+        uint32_t first; // into instanceData
+        uint32_t count;
+    };
+    struct ParticleData {
+        glm::vec4 positionSize;
+        glm::vec4 colour;
+        glm::vec4 stretch;
+    };
+    struct LineVertex {
+        glm::vec3 position;
+        uint32_t colour;
+    };
+    struct Range {
+        uint32_t first = 0, count = 0;
+    };
+    struct CameraPass {
+        const CameraView* camera;
+        glm::ivec4 rect;
+        glm::mat4 view, projection, viewProj;
+        Range opaque, transparent;         // into batches
+        Range particlesAlpha, particlesAdd; // into particleData
+        Range linesAlpha, linesAdd;         // into lineVertices
+        int pointCount;
+        std::array<glm::vec4, 8> pointPosition;
+        std::array<glm::vec4, 8> pointColour;
+    };
+
+    void CreateTarget();
+    void Prepare(const RenderList& list, std::span<const CameraView> cameras);
+    void PrepareShadows(const RenderList& list);
+    void PrepareCamera(const RenderList& list, CameraPass& pass);
+    void AppendBatches(const RenderList& list, std::vector<DrawItem>& items, size_t from, Range& out);
+    void PrepareParticles(const RenderList& list, CameraPass& pass);
+    void PrepareLines(const RenderList& list, CameraPass& pass);
+    void Submit(const RenderList& list, const Canvas2D* canvas);
+    void DrawBatches(Range range, bool depthOnly);
+    void DrawSky(const RenderList& list, const CameraPass& pass);
+    void DrawCanvas(const Canvas2D& canvas);
+    void UseLitProgram(const RenderList& list, const CameraPass& pass);
+
+    GraphicsContext& context;
+    RenderSettings settings;
+    bool ready = false;
+    FrameStats stats;
+
+    glm::ivec2 offscreenSize{1280, 720};
+    glm::ivec2 targetSize{0, 0};
+    unsigned fbo = 0, colourBuffer = 0, depthBuffer = 0;
+    glm::ivec2 fboSize{0, 0};
+
+    unsigned shadowFbo = 0, shadowTexture = 0;
+    int shadowSize = 0;
+    bool shadowActive = false;
+    glm::mat4 shadowViewProj{1.0f};
+    glm::mat4 shadowMatrix{1.0f};
+    Range shadowBatches;
+
+    // Programs and their uniform locations.
+    struct LitProgram {
+        unsigned id = 0;
+        int viewProj, shadowMatrix, tiling, texture, shadowMap, shadowOn, shadowStrength, unlit, additive,
+            sunToLight, sunColour, ambient, pointCount, pointPosition, pointColour, cameraPosition, fogMode,
+            fogParams, fogColour;
+    } lit{};
+    struct {
+        unsigned id = 0;
+        int viewProj;
+    } depth{};
+    struct {
+        unsigned id = 0;
+        int inverseViewProj, top, horizon, bottom, sunToLight, sunColour;
+    } sky{};
+    struct {
+        unsigned id = 0;
+        int viewProj, right, up, forward, additive;
+    } particle{};
+    struct {
+        unsigned id = 0;
+        int viewProj, additive;
+    } line{};
+    struct {
+        unsigned id = 0;
+        int screen, texture;
+    } canvasProgram{};
+
+    unsigned emptyVao = 0;
+    unsigned instanceBuffer = 0;
+    size_t instanceCapacity = 0;
+    unsigned particleVao = 0, particleBuffer = 0;
+    size_t particleCapacity = 0;
+    unsigned lineVao = 0, lineBuffer = 0;
+    size_t lineCapacity = 0;
+    unsigned canvasVao = 0, canvasBuffer = 0;
+    size_t canvasCapacity = 0;
+
+    // Per-frame scratch, kept between frames.
+    std::vector<glm::vec4> spheres; // world bounding sphere of each mesh instance
+    std::vector<DrawItem> items;
+    std::vector<Batch> batches;
+    std::vector<InstanceData> instanceData;
+    std::vector<ParticleData> particleData;
+    std::vector<LineVertex> lineVertices;
+    std::vector<CameraPass> passes;
+    std::vector<uint32_t> pointOrder;
+};
+
+} // namespace dz

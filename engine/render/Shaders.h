@@ -1,0 +1,22 @@
+#pragma once
+// GLSL sources of the renderer's programs and a small compile helper.
+
+namespace dz::shaders {
+
+// Compiles and links; logs the driver's message and returns 0 on failure.
+unsigned Build(const char* name, const char* vertex, const char* fragment);
+
+extern const char* const kLitVertex;
+extern const char* const kLitFragment;
+extern const char* const kDepthVertex;
+extern const char* const kDepthFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+extern const char* const kParticleVertex;
+extern const char* const kParticleFragment;
+extern const char* const kLineVertex;
+extern const char* const kLineFragment;
+extern const char* const kCanvasVertex;
+extern const char* const kCanvasFragment;
+
+} // namespace dz::shaders

@@ -1,0 +1,71 @@
+#pragma once
+// A 2D texture. Its pixels live on the CPU until the renderer first draws with it, so textures can
+// be made and held by scene data in a run with no graphics context at all.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dz {
+
+enum class TextureFormat : uint8_t {
+    Rgba8,  // 4 bytes a pixel
+    Alpha8, // 1 byte a pixel, read in shaders as white with that alpha (glyph atlases, masks)
+};
+
+class Texture {
+public:
+    // Pixels in rows from the top. Returns null if the sizes do not match the data.
+    static std::shared_ptr<Texture> FromPixels(int width, int height, TextureFormat format,
+                                               std::vector<uint8_t> pixels, bool smooth = true,
+                                               bool mipmaps = true);
+    // PNG, JPEG, TGA, BMP through stb_image. On failure logs the path and returns a 2×2 magenta
+    // texture, so a missing file shows up on screen instead of crashing.
+    static std::shared_ptr<Texture> Load(const std::string& path);
+    // One shared opaque white pixel; untextured draws sample it.
+    static const std::shared_ptr<Texture>& White();
+
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int Width() const { return width; }
+    int Height() const { return height; }
+    TextureFormat Format() const { return format; }
+    const std::string& Name() const { return name; }
+
+    // Replaces the pixels (same size rules as FromPixels); the GPU copy is refreshed on next use.
+    bool SetPixels(int newWidth, int newHeight, std::vector<uint8_t> newPixels);
+
+    // Renderer side: the GL texture name, uploading first if needed. Needs a current context.
+    unsigned GpuHandle();
+
+private:
+    Texture() = default;
+
+    int width = 0;
+    int height = 0;
+    TextureFormat format = TextureFormat::Rgba8;
+    bool smooth = true;
+    bool mipmaps = true;
+    bool dirty = true;
+    unsigned handle = 0;
+    unsigned handleGeneration = 0;
+    std::vector<uint8_t> pixels;
+    std::string name;
+};
+
+// GL objects that outlive the context they were made in must not be deleted into another one.
+// Every renderer context gets a generation number; resources remember theirs and are deleted
+// only while it is current.
+namespace gpu {
+unsigned CurrentGeneration();
+void BeginGeneration();   // a new context became current for rendering
+void EndGeneration();     // that context is about to go; nothing made in it is valid anymore
+void DeleteTextureLater(unsigned handle, unsigned generation);
+void DeleteBuffersLater(unsigned vao, unsigned vbo, unsigned ibo, unsigned generation);
+void FlushDeletes(); // called by the renderer each frame with its context current
+} // namespace gpu
+
+} // namespace dz

@@ -1,0 +1,250 @@
+#include "tests/engine/render/RenderTestUtil.h"
+
+#include "engine/core/Log.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace dz::test {
+namespace {
+
+glm::mat4 Place(const glm::vec3& p, const glm::vec3& scale = glm::vec3(1.0f)) {
+    return glm::scale(glm::translate(glm::mat4(1.0f), p), scale);
+}
+
+Material Unlit(const glm::vec4& colour) {
+    Material m;
+    m.colour = colour;
+    m.unlit = true;
+    return m;
+}
+
+using RenderPixels = OffscreenRenderTest;
+
+TEST_F(RenderPixels, SkyFillsTheCornersAndSolidColourClears) {
+    RenderList list;
+    list.environment = FlatEnvironment({0.2f, 0.4f, 0.8f});
+    CameraView cam;
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(0, 0), {0.2f, 0.4f, 0.8f, 1.0f}));
+    EXPECT_TRUE(Near(At(kWidth - 1, kHeight - 1), {0.2f, 0.4f, 0.8f, 1.0f}));
+
+    // The gradient: looking up sees the top colour, looking down the bottom one.
+    list.environment.skyTop = {1, 0, 0};
+    list.environment.skyBottom = {0, 1, 0};
+    cam.rotation = glm::angleAxis(glm::radians(-89.0f), glm::vec3(1, 0, 0));
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {1, 0, 0, 1}, 0.05f));
+    cam.rotation = glm::angleAxis(glm::radians(89.0f), glm::vec3(1, 0, 0));
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0, 1, 0, 1}, 0.05f));
+
+    cam.clear = ClearFlags::SolidColour;
+    cam.background = {0.5f, 0.25f, 0.0f, 1.0f};
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(3, 3), {0.5f, 0.25f, 0.0f, 1.0f}, 0.01f));
+}
+
+TEST_F(RenderPixels, ColouredBoxAtTheCentreEveryPrimitiveFacesOutward) {
+    // Each primitive, unlit red in front of a blue sky: the centre pixel is red, so the mesh is
+    // there and its front faces survive back-face culling; the corner stays sky.
+    const Material red = Unlit({1, 0, 0, 1});
+    for (PrimitiveType type : {PrimitiveType::Box, PrimitiveType::Sphere, PrimitiveType::Capsule,
+                               PrimitiveType::Cylinder, PrimitiveType::Cone}) {
+        SCOPED_TRACE(PrimitiveTypeName(type));
+        RenderList list;
+        list.environment = FlatEnvironment({0, 0, 1});
+        list.meshes.push_back({Mesh::Primitive(type).get(), &red, Place({0, 0, 4}), 0});
+        CameraView cam;
+        RenderFrame(list, std::span(&cam, 1));
+        EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {1, 0, 0, 1}));
+        EXPECT_TRUE(Near(At(0, 0), {0, 0, 1, 1}));
+    }
+    // The plane faces up: seen from above it shows, from below it is culled.
+    RenderList list;
+    list.environment = FlatEnvironment({0, 0, 1});
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Plane).get(), &red, Place({0, 0, 0}), 0});
+    CameraView cam;
+    cam.position = {0, 5, 0};
+    cam.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {1, 0, 0, 1}));
+    cam.position = {0, -5, 0};
+    cam.rotation = glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0));
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0, 0, 1, 1}));
+}
+
+TEST_F(RenderPixels, WeaponLayerDrawsInFrontWithItsOwnDepthAndFieldOfView) {
+    // A wall 0.4 m in front of the world camera would hide anything further, but the weapon camera
+    // clears depth and draws only its layer, so its model at 0.6 m shows over the wall.
+    const Material wall = Unlit({0, 0, 1, 1});
+    const Material gun = Unlit({0, 1, 0, 1});
+    RenderList list;
+    list.environment = FlatEnvironment({0, 0, 0});
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &wall, Place({0, 0, 0.9f}, {10, 10, 1}), 0});
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &gun, Place({0, 0, 0.6f}, {0.1f, 0.1f, 0.1f}), 8});
+
+    CameraView world;
+    world.nearClip = 0.05f;
+    world.cullingMask = ~(1u << 8);
+    CameraView weapon = world;
+    weapon.depth = 1;
+    weapon.clear = ClearFlags::DepthOnly;
+    weapon.cullingMask = 1u << 8;
+    weapon.fieldOfView = 45;
+    const CameraView cams[] = {weapon, world}; // out of order on purpose: depth decides
+    RenderFrame(list, cams);
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0, 1, 0, 1}));
+    EXPECT_TRUE(Near(At(2, 2), {0, 0, 1, 1}));
+
+    // Its own field of view: the model's size on screen follows the weapon camera's, not the world's.
+    const auto greenWidth = [&] {
+        int n = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            n += At(x, kHeight / 2).g > 0.5f ? 1 : 0;
+        }
+        return n;
+    };
+    const int at45 = greenWidth();
+    CameraView cams60[] = {world, weapon};
+    cams60[1].fieldOfView = 60;
+    RenderFrame(list, cams60);
+    const int at60 = greenWidth();
+    // Half-width on screen is proportional to 1 / tan(fov / 2): 0.577 / 0.414 = 1.39.
+    EXPECT_NEAR(static_cast<float>(at45) / static_cast<float>(at60), 1.39f, 0.12f);
+
+    // Without the weapon camera, the world camera alone never shows layer 8.
+    RenderFrame(list, std::span(&world, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0, 0, 1, 1}));
+}
+
+TEST_F(RenderPixels, ViewportsAndClearNothingKeepEarlierPixels) {
+    const Material red = Unlit({1, 0, 0, 1});
+    RenderList list;
+    list.environment = FlatEnvironment({0, 0, 1});
+    CameraView sky;
+    CameraView mini;
+    mini.depth = 2;
+    mini.clear = ClearFlags::SolidColour;
+    mini.background = {1, 1, 0, 1};
+    mini.viewport = {0.0f, 0.0f, 0.25f, 0.25f}; // bottom-left quarter
+    CameraView overlay;
+    overlay.depth = 3;
+    overlay.clear = ClearFlags::Nothing;
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &red, Place({0, 0, 4}, {0.2f, 0.2f, 0.2f}), 0});
+    const CameraView cams[] = {sky, mini, overlay};
+    RenderFrame(list, cams);
+    EXPECT_TRUE(Near(At(2, kHeight - 3), {1, 1, 0, 1}));  // mini-map rect, bottom left
+    EXPECT_TRUE(Near(At(kWidth - 3, 2), {0, 0, 1, 1}));   // sky elsewhere
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {1, 0, 0, 1}));
+}
+
+TEST_F(RenderPixels, SunShadowDarkensTheGroundBesideABox) {
+    Material ground;
+    ground.colour = {0.8f, 0.8f, 0.8f, 1};
+    Material box;
+    RenderList list;
+    list.environment.ambient = glm::vec3(0.2f);
+    list.environment.sun.direction = {1, -1, 0}; // travels to +x and down: shadow falls at +x
+    list.environment.sun.shadowStrength = 1.0f;
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Plane).get(), &ground, Place({0, 0, 0}), 0});
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &box, Place({0, 1, 0}), 0});
+    CameraView cam;
+    cam.position = {0, 8, 0};
+    cam.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    RenderFrame(list, std::span(&cam, 1));
+    const glm::vec4 shadowed = AtWorld(cam, {1.0f, 0, 0});
+    const glm::vec4 lit = AtWorld(cam, {-1.5f, 0, 0});
+    EXPECT_LT(shadowed.r, lit.r * 0.5f) << "shadowed " << shadowed.r << " lit " << lit.r;
+    // Lambert: the ground gets 0.8 × (0.2 ambient + cos 45°) in the light, 0.8 × 0.2 in shadow.
+    EXPECT_NEAR(lit.r, 0.8f * (0.2f + 0.7071f * 0.96f), 0.04f);
+    EXPECT_NEAR(shadowed.r, 0.8f * 0.2f, 0.04f);
+
+    renderer->Settings().shadows = false;
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(Near(AtWorld(cam, {1.0f, 0, 0}), lit));
+}
+
+TEST_F(RenderPixels, PointLightFogAndTransparency) {
+    Material ground;
+    RenderList list;
+    list.environment.ambient = glm::vec3(0.0f);
+    list.environment.sun.enabled = false;
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Plane).get(), &ground, Place({0, 0, 0}), 0});
+    list.pointLights.push_back({{2, 1, 0}, {1, 1, 1}, 1.0f, 3.0f});
+    CameraView cam;
+    cam.position = {0, 8, 0};
+    cam.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_GT(AtWorld(cam, {2, 0, 0}).r, 0.3f);      // under the light
+    EXPECT_LT(AtWorld(cam, {-2, 0, 0}).r, 0.01f);    // out of its range: black
+    list.pointLights[0].intensity = 0;               // switched off
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_LT(AtWorld(cam, {2, 0, 0}).r, 0.01f);
+
+    // Linear fog from 5 to 10 m: at 8 m the object shows 40% of itself, 60% fog.
+    RenderList fogged;
+    fogged.environment = FlatEnvironment({0, 0, 0});
+    fogged.environment.fog = FogMode::Linear;
+    fogged.environment.fogStart = 5;
+    fogged.environment.fogEnd = 10;
+    fogged.environment.fogColour = {0, 1, 0};
+    const Material red = Unlit({1, 0, 0, 1});
+    fogged.meshes.push_back({Mesh::Primitive(PrimitiveType::Quad).get(), &red, Place({0, 0, 8}, {20, 20, 1}), 0});
+    CameraView ahead;
+    RenderFrame(fogged, std::span(&ahead, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0.4f, 0.6f, 0, 1}, 0.04f));
+
+    // Half-transparent red over a blue sky blends; changing the colour at run time takes effect.
+    RenderList glass;
+    glass.environment = FlatEnvironment({0, 0, 1});
+    Material pane = Unlit({1, 0, 0, 0.5f});
+    glass.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &pane, Place({0, 0, 4}), 0});
+    RenderFrame(glass, std::span(&ahead, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0.5f, 0, 0.5f, 1}, 0.03f));
+    pane.colour = {0.3f, 0.8f, 0.3f, 0.5f};
+    RenderFrame(glass, std::span(&ahead, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0.15f, 0.4f, 0.65f, 1}, 0.03f));
+}
+
+TEST_F(RenderPixels, InstancesThatShareMeshAndTextureDrawInOneCall) {
+    Material a, b;
+    a.colour = {1, 0, 0, 1};
+    b.colour = {0, 1, 0, 1};
+    RenderList list;
+    for (int i = 0; i < 200; ++i) {
+        list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), i % 2 ? &a : &b,
+                               Place({static_cast<float>(i % 20) - 10.0f, static_cast<float>(i / 20) - 5.0f, 30.0f},
+                                  glm::vec3(0.5f)),
+                               0});
+    }
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Sphere).get(), &a, Place({0, 0, -30}), 0}); // behind
+    CameraView cam;
+    renderer->Settings().shadows = false;
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_EQ(renderer->Stats().instances, 200);
+    EXPECT_EQ(renderer->Stats().culled, 1);
+    EXPECT_EQ(renderer->Stats().drawCalls, 2); // the sky and one instanced draw for both colours
+    EXPECT_EQ(renderer->Stats().triangles, 200 * 12);
+}
+
+TEST_F(RenderPixels, ScreenshotRoundTripsThroughPng) {
+    RenderList list;
+    list.environment = FlatEnvironment({0.25f, 0.5f, 0.75f});
+    CameraView cam;
+    RenderFrame(list, std::span(&cam, 1));
+    const std::string path = ::testing::TempDir() + "dz_render_shot.png";
+    ASSERT_TRUE(renderer->SaveScreenshot(path));
+    auto loaded = Texture::Load(path);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Width(), kWidth);
+    EXPECT_EQ(loaded->Height(), kHeight);
+    LogCapture capture;
+    auto missing = Texture::Load("/nonexistent/texture.png");
+    ASSERT_NE(missing, nullptr); // a visible magenta stand-in, not a crash
+    EXPECT_EQ(missing->Width(), 2);
+    EXPECT_TRUE(capture.Contains("/nonexistent/texture.png"));
+}
+
+} // namespace
+} // namespace dz::test
