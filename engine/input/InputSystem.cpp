@@ -1,6 +1,7 @@
 #include "engine/input/InputSystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 
 #include <glm/common.hpp>
@@ -109,6 +110,10 @@ void InputSystem::AddTouchDrag(int index, glm::vec2 px) {
     if (index >= 0 && index < static_cast<int>(touchDrags.size()) && std::isfinite(px.x) &&
         std::isfinite(px.y))
         touchDrags[index] += px;
+}
+
+void InputSystem::OnFrameBegin(World&) {
+    BeginFrame(Time::UnscaledDeltaTime());
 }
 
 void InputSystem::BeginFrame(double realDt) {

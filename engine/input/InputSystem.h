@@ -5,6 +5,7 @@
 // into named buttons and axes by the map; game code then reads the record through dz::Input for
 // the whole frame, so every reader in a frame sees the same values.
 
+#include "engine/core/World.h"
 #include "engine/input/InputMap.h"
 #include "engine/input/InputSource.h"
 #include "engine/input/ScriptedInput.h"
@@ -29,10 +30,12 @@ struct InputRecord {
     uint64_t frame = 0;            // frames sampled so far
 };
 
-class InputSystem {
+// Add it to the world (World::AddSystem) and it samples at every frame begin, with the real,
+// unscaled frame time.
+class InputSystem : public WorldSystem {
 public:
     explicit InputSystem(InputMap map = InputMap::Defaults());
-    ~InputSystem();
+    ~InputSystem() override;
     InputSystem(const InputSystem&) = delete;
     InputSystem& operator=(const InputSystem&) = delete;
 
@@ -53,6 +56,7 @@ public:
     // Samples the source. `realDt` is the unscaled frame time: menus keep ramping while paused.
     void BeginFrame(double realDt);
     const InputRecord& Record() const { return record; }
+    void OnFrameBegin(World&) override;
 
     // On-screen controls write here; they are merged with whichever source is active.
     void SetTouchControl(int index, bool held);

@@ -1,4 +1,7 @@
+#include "engine/core/Component.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 
@@ -260,6 +263,31 @@ TEST_F(InputFixture, FingersAndMouseBecomePointersWithEdges) {
     EXPECT_TRUE(input.Record().pointers[1].released);
     Frame();
     EXPECT_EQ(input.Record().pointers.size(), 1u) << "a lifted finger is gone the frame after";
+}
+
+// As a world system the input is sampled before any component's frame call sees it.
+struct ReadsJump : Component {
+    std::vector<int> seen;
+    void OnUpdate() override { seen.push_back(Input::GetButtonDown("Jump") ? 1 : 0); }
+};
+DZ_REGISTER_COMPONENT(ReadsJump)
+
+TEST(InputInWorld, SampledAtFrameBeginWithRealTime) {
+    World world;
+    InputSystem input;
+    input.UseScript();
+    input.MakeCurrent();
+    world.AddSystem(&input);
+    auto* reader = world.CreateObject("Reader").AddComponent<ReadsJump>();
+    Time::SetTimeScale(0.0f); // paused: key axes still ramp on real time
+    input.Script().Press("Space");
+    input.Script().Hold("D");
+    world.RunFrame(0.02);
+    world.RunFrame(0.02);
+    Time::SetTimeScale(1.0f);
+    EXPECT_EQ(reader->seen, (std::vector<int>{1, 0}));
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), 0.12f, 1e-5f);
+    world.RemoveSystem(&input);
 }
 
 TEST(InputWithoutSystem, ReadsAreZero) {
