@@ -143,25 +143,28 @@ struct KeyValueStore::Impl {
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
-    int RunInt(const char* sql, int& out) {
-        std::string v;
-        int rc = Run(sql, &v);
-        out = std::atoi(v.c_str());
-        return rc;
-    }
-
     enum class Layout { Empty, Ours, Foreign };
 
-    // What the file holds, read without writing to it.
+    // What the file holds, read without writing to it. One statement reads all three, so they
+    // come from one snapshot even while another process is creating the table.
     OpenResult ReadLayout(Layout& layout, std::string& why) {
-        int appId = 0, version = 0, objects = 0;
-        int rc = RunInt("PRAGMA application_id", appId);
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db,
+                                    "SELECT (SELECT application_id FROM pragma_application_id), "
+                                    "(SELECT user_version FROM pragma_user_version), "
+                                    "(SELECT count(*) FROM sqlite_schema)",
+                                    -1, &stmt, nullptr);
+        std::int64_t appId = 0, version = 0, objects = 0;
         if (rc == SQLITE_OK) {
-            rc = RunInt("PRAGMA user_version", version);
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                appId = sqlite3_column_int64(stmt, 0);
+                version = sqlite3_column_int64(stmt, 1);
+                objects = sqlite3_column_int64(stmt, 2);
+                rc = SQLITE_OK;
+            }
         }
-        if (rc == SQLITE_OK) {
-            rc = RunInt("SELECT count(*) FROM sqlite_schema", objects);
-        }
+        sqlite3_finalize(stmt);
         if (rc != SQLITE_OK) {
             return Classify(rc, why);
         }

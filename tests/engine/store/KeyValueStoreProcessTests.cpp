@@ -1,6 +1,7 @@
 // Several processes on one store, and processes killed while writing.
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <map>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "StoreTestUtil.h"
+#include "engine/core/Log.h"
 #include "engine/math/Random.h"
 #include "engine/store/KeyValueStore.h"
 
@@ -50,10 +52,13 @@ std::string KeyFor(int writer, int i) {
 
 TEST(StoreProcesses, TwoWritersAtOnceLoseNothing) {
     ScratchFolder folder;
-    constexpr int kWrites = 150;
+    constexpr int kWriters = 3;
+    constexpr int kWrites = 100;
     std::vector<pid_t> children;
-    for (int writer = 0; writer < 2; ++writer) {
+    for (int writer = 0; writer < kWriters; ++writer) {
         children.push_back(Spawn([&folder, writer] {
+            // All open the new file at once: none may find it foreign while another creates it.
+            LogCapture log;
             KeyValueStore store;
             if (!store.Open(folder.path)) {
                 return 2;
@@ -66,7 +71,7 @@ TEST(StoreProcesses, TwoWritersAtOnceLoseNothing) {
                     return 3;
                 }
             }
-            return 0;
+            return log.Lines().empty() ? 0 : 4;
         }));
     }
     for (pid_t pid : children) {
@@ -74,15 +79,17 @@ TEST(StoreProcesses, TwoWritersAtOnceLoseNothing) {
     }
     KeyValueStore store;
     ASSERT_TRUE(store.Open(folder.path));
-    for (int writer = 0; writer < 2; ++writer) {
+    for (int writer = 0; writer < kWriters; ++writer) {
         for (int i = 0; i < kWrites; ++i) {
             ASSERT_EQ(store.GetInt(KeyFor(writer, i)), i * 10 + writer) << KeyFor(writer, i);
             ASSERT_EQ(store.GetText(KeyFor(writer, i) + "-t"), std::to_string(i));
         }
     }
-    EXPECT_EQ(store.Keys().size(), 2u * 2u * kWrites + 1u);
+    EXPECT_EQ(store.Keys().size(), 2u * kWriters * kWrites + 1u);
     double last = store.GetReal("shared");
-    EXPECT_TRUE(last == 0 + (kWrites - 1) / 1000.0 || last == 1 + (kWrites - 1) / 1000.0) << last;
+    // The shared key holds some writer's last value.
+    EXPECT_NEAR(last - std::floor(last), (kWrites - 1) / 1000.0, 1e-9) << last;
+    EXPECT_LT(last, kWriters);
 }
 
 // The value written for write i of round r, of the type its index picks.
