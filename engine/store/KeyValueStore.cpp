@@ -1,5 +1,6 @@
 #include "engine/store/KeyValueStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -18,7 +19,6 @@ constexpr int kApplicationId = 0x445A5047;
 constexpr int kSchemaVersion = 1;
 // How long a writer waits for another process holding the file.
 constexpr int kBusyTimeoutMs = 5000;
-constexpr auto kSyncInterval = std::chrono::seconds(1);
 
 // The value column has no declared type, so each value keeps the storage class it was written
 // with (integer, real or text): that is how a read knows what type a key holds.
@@ -94,6 +94,7 @@ struct KeyValueStore::Impl {
     std::unordered_set<int> errorsLogged;
     bool unsynced = false;
     std::chrono::steady_clock::time_point lastSync{};
+    std::chrono::steady_clock::duration syncInterval = std::chrono::seconds(1);
 
     ~Impl() { CloseConnection(); }
 
@@ -352,7 +353,7 @@ struct KeyValueStore::Impl {
             return;
         }
         auto now = std::chrono::steady_clock::now();
-        if (now - lastSync < kSyncInterval) {
+        if (now - lastSync < syncInterval) {
             return;
         }
         // A checkpoint syncs the log to disk before copying it into the main file.
@@ -560,6 +561,14 @@ std::vector<std::string> KeyValueStore::Keys() {
 
 void KeyValueStore::SyncIfDue() {
     impl->SyncIfDue();
+}
+
+void KeyValueStore::SetSyncInterval(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0.0) {
+        seconds = 0.0;
+    }
+    impl->syncInterval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::min(seconds, 3600.0)));
 }
 
 } // namespace dz

@@ -69,6 +69,9 @@ public:
     // Forces the writes so far to the disk itself when the last such sync is more than a second
     // old. Cheap when there is nothing to do; meant to be called once a frame.
     void SyncIfDue();
+    // The longest a write stays unsynced while writes or SyncIfDue calls keep coming (seconds,
+    // default 1; 0 syncs at every chance, about as slow as synchronous=FULL).
+    void SetSyncInterval(double seconds);
 
     struct Impl;
 
