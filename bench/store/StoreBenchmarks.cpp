@@ -47,7 +47,8 @@ void BM_SetFloatManyKeysOnDisk(benchmark::State& state) {
     }
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(b.store.SetFloat(keys[i++ & 15], 0.5f));
+        benchmark::DoNotOptimize(b.store.SetFloat(keys[i & 15], static_cast<float>(i)));
+        ++i;
     }
 }
 BENCHMARK(BM_SetFloatManyKeysOnDisk);
