@@ -76,6 +76,14 @@ glm::quat SlerpUnclamped(glm::quat a, glm::quat b, float t) {
                                          wa * qa.z + wb * qb.z));
 }
 
+glm::quat RotateTowards(glm::quat from, glm::quat to, float maxDegrees) {
+    float angle = AngleBetween(from, to);
+    if (angle <= maxDegrees || angle == 0.0f) {
+        return NormalizeOrIdentity(to);
+    }
+    return SlerpUnclamped(from, to, std::max(0.0f, maxDegrees) / angle);
+}
+
 float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) {
         return target;

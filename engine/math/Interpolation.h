@@ -24,6 +24,9 @@ glm::quat LerpUnclamped(glm::quat a, glm::quat b, float t);
 glm::quat Slerp(glm::quat a, glm::quat b, float t);
 glm::quat SlerpUnclamped(glm::quat a, glm::quat b, float t);
 
+// Turns `from` toward `to` by at most maxDegrees (never past it; normalised inputs, short way).
+glm::quat RotateTowards(glm::quat from, glm::quat to, float maxDegrees);
+
 // Steps from current toward target by at most maxDelta and never past it.
 float MoveTowards(float current, float target, float maxDelta);
 glm::vec3 MoveTowards(glm::vec3 current, glm::vec3 target, float maxDelta);

@@ -6,9 +6,24 @@
 namespace dz {
 namespace {
 
-template <typename T> std::string Shortest(T v) {
+template <typename T> std::string ToChars(T v) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof(buf), v);
+    return std::string(buf, res.ptr);
+}
+
+// Shortest text that reads back the same. Plain decimals for everyday magnitudes (a score of
+// 10000000 must not show as "1e+07", which is what the shortest form alone would pick);
+// exponent form only for the very large and very small.
+template <typename T> std::string Shortest(T v) {
+    T mag = v < 0 ? -v : v;
+    char buf[64];
+    std::to_chars_result res;
+    if (mag == 0 || (mag >= T(1e-5) && mag < T(1e15))) {
+        res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed);
+    } else {
+        res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific);
+    }
     return std::string(buf, res.ptr);
 }
 
@@ -56,7 +71,7 @@ std::string FormatNumberForDisplay(float v) {
 }
 
 std::string FormatInteger(std::int64_t v) {
-    return Shortest(v);
+    return ToChars(v);
 }
 
 std::optional<double> ParseReal(std::string_view text) {

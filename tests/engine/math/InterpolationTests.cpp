@@ -45,6 +45,20 @@ TEST(MathInterpolation, SlerpClampsNormalisesAndTakesTheShortPath) {
     EXPECT_TRUE(SameRotation(Slerp(a, c, 0.5f), AngleAxis(0.005f, {1, 0, 0}), 1e-7f));
 }
 
+TEST(MathInterpolation, RotateTowardsStepsByAtMostTheAngle) {
+    glm::quat a = AngleAxis(0, {0, 1, 0});
+    glm::quat b = AngleAxis(90, {0, 1, 0});
+    EXPECT_TRUE(SameRotation(RotateTowards(a, b, 30), AngleAxis(30, {0, 1, 0})));
+    EXPECT_TRUE(SameRotation(RotateTowards(a, b, 120), b));
+    EXPECT_TRUE(SameRotation(RotateTowards(a, -b, 30), AngleAxis(30, {0, 1, 0}))); // the short way
+    EXPECT_TRUE(SameRotation(RotateTowards(a, b, -5), a));
+    glm::quat q = a;
+    for (int i = 0; i < 10; ++i) {
+        q = RotateTowards(q, b, 10);
+    }
+    EXPECT_TRUE(SameRotation(q, b));
+}
+
 TEST(MathInterpolation, MoveTowardsNeverOvershoots) {
     EXPECT_FLOAT_EQ(MoveTowards(0.0f, 10.0f, 3.0f), 3.0f);
     EXPECT_FLOAT_EQ(MoveTowards(0.0f, -10.0f, 3.0f), -3.0f);
