@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "MathTestUtil.h"
+#include "engine/math/Random.h"
 
 namespace dz {
 namespace {
@@ -83,6 +84,20 @@ TEST(MathRotation, EulerRoundTripsOverAGrid) {
                 EXPECT_TRUE(SameRotation(EulerToQuat(QuatToEuler(q)), q, 1e-6f)) << x << " " << y << " " << z;
             }
         }
+    }
+}
+
+TEST(MathRotation, EulerRoundTripsForRandomRotations) {
+    Random random(99);
+    for (int i = 0; i < 2000; ++i) {
+        glm::quat q = random.RotationUniform();
+        glm::vec3 e = QuatToEuler(q);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(e[k], 0.0f);
+            ASSERT_LT(e[k], 360.0f);
+        }
+        ASSERT_TRUE(SameRotation(EulerToQuat(e), q, 1e-6f)) << i;
+        ASSERT_TRUE(e.x <= 90.0f || e.x >= 270.0f) << "pitch reads within [-90, 90]";
     }
 }
 
