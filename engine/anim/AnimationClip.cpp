@@ -1,6 +1,7 @@
 #include "engine/anim/AnimationClip.h"
 
 #include "engine/core/Log.h"
+#include "engine/math/Rotation.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,14 +11,6 @@
 
 namespace dz {
 namespace {
-
-// Euler angles in degrees, applied z, then x, then y about the parent axes.
-glm::quat EulerDegrees(float x, float y, float z) {
-    const glm::quat qx = glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0));
-    const glm::quat qy = glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0));
-    const glm::quat qz = glm::angleAxis(glm::radians(z), glm::vec3(0, 0, 1));
-    return qy * qx * qz;
-}
 
 bool AllFinite(const nlohmann::json& arr) {
     for (const auto& v : arr) {
@@ -57,7 +50,7 @@ void ReadKeys(const nlohmann::json& keys, AnimationCurve& curve, size_t width, c
         last = t;
         glm::vec4 v(0);
         if (curve.property == CurveProperty::Rotation) {
-            glm::quat q = eulerRotation ? EulerDegrees(k[1].get<float>(), k[2].get<float>(), k[3].get<float>())
+            glm::quat q = eulerRotation ? EulerToQuat(glm::vec3(k[1].get<float>(), k[2].get<float>(), k[3].get<float>()))
                                         : glm::quat(k[4].get<float>(), k[1].get<float>(), k[2].get<float>(),
                                                     k[3].get<float>());
             const float len = glm::length(q);
@@ -135,6 +128,59 @@ glm::vec4 AnimationCurve::Evaluate(float t) const {
         return glm::vec4(q.x, q.y, q.z, q.w);
     }
     return values[lo] + (values[hi] - values[lo]) * f;
+}
+
+void CollectEventPasses(const AnimationClip& clip, WrapMode mode, float from, float to, bool includeFrom,
+                        std::vector<std::pair<float, int>>& passes) {
+    // Guards against a huge frame time on a tiny looping clip flooding the event list.
+    constexpr int kMaxPassesPerEvent = 64;
+    passes.clear();
+    const auto& evs = clip.events;
+    if (evs.empty() || (from == to && !includeFrom)) {
+        return;
+    }
+    const float len = clip.length;
+    const bool forward = to >= from;
+    const float lo = forward ? from : to;
+    const float hi = forward ? to : from;
+    auto inside = [&](float p) {
+        if (p < lo || p > hi) {
+            return false;
+        }
+        return forward ? (p > from || includeFrom) : (p < from || includeFrom);
+    };
+    for (size_t e = 0; e < evs.size(); ++e) {
+        const float tau = evs[e].time;
+        if (mode == WrapMode::Once || mode == WrapMode::ClampForever) {
+            if (inside(tau)) {
+                passes.emplace_back(tau, static_cast<int>(e));
+            }
+            continue;
+        }
+        const float period = mode == WrapMode::Loop ? len : 2 * len;
+        // Each event is met at tau + k·period (and, ping-pong, on the way back at period - tau).
+        const int mirrors = mode == WrapMode::PingPong && tau < len && tau > 0 ? 2 : 1;
+        for (int m = 0; m < mirrors; ++m) {
+            const float base = m == 0 ? tau : period - tau;
+            int k = static_cast<int>(std::floor((lo - base) / period));
+            for (int n = 0; n < kMaxPassesPerEvent + 2; ++n, ++k) {
+                const float p = base + static_cast<float>(k) * period;
+                if (p > hi) {
+                    break;
+                }
+                if (inside(p)) {
+                    passes.emplace_back(p, static_cast<int>(e));
+                }
+            }
+        }
+    }
+    if (forward) {
+        std::sort(passes.begin(), passes.end());
+    } else {
+        std::sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        });
+    }
 }
 
 ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
@@ -227,6 +273,7 @@ ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
             ClipEvent e;
             e.time = std::clamp(ej["time"].get<float>(), 0.0f, std::max(clip->length, 0.0f));
             e.function = ej["function"].get<std::string>();
+            e.message = InternMessage(e.function);
             if (const auto f = ej.find("float"); f != ej.end()) {
                 if (f->is_number() && std::isfinite(f->get<double>())) {
                     e.hasFloat = true;

@@ -7,6 +7,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/Message.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ struct ClipEvent {
     std::string function; // method called through the named-message system
     bool hasFloat = false;
     float floatParameter = 0;
+    MessageId message; // the function's interned name
 };
 
 struct AnimationClip {
@@ -53,6 +56,12 @@ using ClipPtr = std::shared_ptr<const AnimationClip>;
 
 // Builds a clip from its JSON form; `source` names the file in log lines. Bad keys, fields or
 // numbers are logged and skipped; returns null only when the document is not an object.
+// The events a state passes when its time goes from `from` to `to` (unwrapped state time, either
+// direction) under the wrap mode, as (pass time, event index) in the order of play. A pass at the
+// point play arrives at counts; the point it left counts only when includeFrom (play started there).
+void CollectEventPasses(const AnimationClip& clip, WrapMode mode, float from, float to, bool includeFrom,
+                        std::vector<std::pair<float, int>>& passes);
+
 ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source);
 ClipPtr LoadClipFile(const std::string& path);
 

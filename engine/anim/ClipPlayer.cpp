@@ -4,13 +4,6 @@
 #include <cmath>
 
 namespace dz {
-namespace {
-
-// Guards against a huge frame time on a tiny looping clip flooding the event list.
-constexpr int kMaxPassesPerEvent = 64;
-
-} // namespace
-
 float ClipState::WrappedTime() const {
     const float len = clip->length;
     switch (wrapMode) {
@@ -46,7 +39,6 @@ int ClipPlayer::AddClip(ClipPtr clip, std::string name) {
     s.clip = std::move(clip);
     Bind(s);
     states.push_back(std::move(s));
-    layersDirty = true;
     return static_cast<int>(states.size() - 1);
 }
 
@@ -76,7 +68,6 @@ void ClipPlayer::RemoveClip(std::string_view name) {
     }
     states = std::move(kept);
     events.clear();
-    layersDirty = true;
 }
 
 int ClipPlayer::Find(std::string_view name) const {
@@ -255,15 +246,13 @@ int ClipPlayer::MakeClone(int source) {
             c.wrapMode = src.wrapMode;
             c.time = 0;
             c.weight = 0;
-            layersDirty = true;
-            return static_cast<int>(k);
+                    return static_cast<int>(k);
         }
     }
     ClipState c = states[static_cast<size_t>(source)];
     c.cloneOf = source;
     StopState(c);
     states.push_back(std::move(c));
-    layersDirty = true;
     return static_cast<int>(states.size() - 1);
 }
 
@@ -325,7 +314,6 @@ void ClipPlayer::SetEnabled(int state, bool enabled) {
 
 void ClipPlayer::SetLayer(int state, int layer) {
     states[static_cast<size_t>(state)].layer = layer;
-    layersDirty = true;
 }
 
 void ClipPlayer::AddMixingPath(std::string_view name, std::string path, bool recursive) {
@@ -358,60 +346,9 @@ void ClipPlayer::RemoveMixingPath(std::string_view name, std::string_view path) 
 
 void ClipPlayer::CollectEvents(int index, float from, float to, bool includeFrom) {
     const ClipState& s = states[static_cast<size_t>(index)];
-    const auto& evs = s.clip->events;
-    if (evs.empty() || (from == to && !includeFrom)) {
-        return;
-    }
-    const float len = s.clip->length;
-    const bool forward = to >= from;
-    const float lo = forward ? from : to;
-    const float hi = forward ? to : from;
-    // A pass at p counts when it lies in the stretch played this frame, which includes the
-    // point play arrives at and excludes the one it left (unless play started there).
-    auto inside = [&](float p) {
-        if (p < lo || p > hi) {
-            return false;
-        }
-        if (forward) {
-            return p > from || includeFrom;
-        }
-        return p < from || includeFrom;
-    };
-    passes.clear();
-    for (size_t e = 0; e < evs.size(); ++e) {
-        const float tau = evs[e].time;
-        if (s.wrapMode == WrapMode::Once || s.wrapMode == WrapMode::ClampForever) {
-            if (inside(tau)) {
-                passes.emplace_back(tau, static_cast<int>(e));
-            }
-            continue;
-        }
-        const float period = s.wrapMode == WrapMode::Loop ? len : 2 * len;
-        // Each event is met at tau + k·period (and, ping-pong, on the way back at period - tau).
-        const int mirrors = s.wrapMode == WrapMode::PingPong && tau < len && tau > 0 ? 2 : 1;
-        for (int m = 0; m < mirrors; ++m) {
-            const float base = m == 0 ? tau : period - tau;
-            int k = static_cast<int>(std::floor((lo - base) / period));
-            for (int n = 0; n < kMaxPassesPerEvent + 2; ++n, ++k) {
-                const float p = base + static_cast<float>(k) * period;
-                if (p > hi) {
-                    break;
-                }
-                if (inside(p)) {
-                    passes.emplace_back(p, static_cast<int>(e));
-                }
-            }
-        }
-    }
-    if (forward) {
-        std::sort(passes.begin(), passes.end());
-    } else {
-        std::sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) {
-            return a.first > b.first || (a.first == b.first && a.second < b.second);
-        });
-    }
+    CollectEventPasses(*s.clip, s.wrapMode, from, to, includeFrom, passes);
     for (const auto& p : passes) {
-        events.push_back({index, &evs[static_cast<size_t>(p.second)]});
+        events.push_back({index, &s.clip->events[static_cast<size_t>(p.second)]});
     }
 }
 
@@ -477,20 +414,23 @@ void ClipPlayer::Advance(float dt) {
 }
 
 void ClipPlayer::SortLayers() {
+    // Insertion sort, highest layer first and stable: a few states, no allocation after the first
+    // frame, and layers may be changed through the states at any time.
     byLayer.resize(states.size());
     for (size_t i = 0; i < states.size(); ++i) {
-        byLayer[i] = static_cast<int>(i);
+        const int idx = static_cast<int>(i);
+        const int layer = states[i].layer;
+        size_t j = i;
+        while (j > 0 && states[static_cast<size_t>(byLayer[j - 1])].layer < layer) {
+            byLayer[j] = byLayer[j - 1];
+            --j;
+        }
+        byLayer[j] = idx;
     }
-    std::stable_sort(byLayer.begin(), byLayer.end(), [&](int a, int b) {
-        return states[static_cast<size_t>(a)].layer > states[static_cast<size_t>(b)].layer;
-    });
-    layersDirty = false;
 }
 
 void ClipPlayer::Evaluate(PoseBlender& pose) {
-    if (layersDirty || byLayer.size() != states.size()) {
-        SortLayers();
-    }
+    SortLayers();
     pose.Begin();
     bool open = false;
     int currentLayer = 0;

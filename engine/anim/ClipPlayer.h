@@ -118,7 +118,6 @@ private:
     std::vector<FiredEvent> events;
     std::vector<std::pair<float, int>> passes; // scratch for one state's event passes
     std::vector<int> byLayer;                  // state indices, highest layer first
-    bool layersDirty = true;
     ChannelTable channels;
 };
 
