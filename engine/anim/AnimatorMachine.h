@@ -36,6 +36,7 @@ class AnimatorMachine {
 public:
     void SetController(ControllerPtr controller);
     const AnimatorController* Controller() const { return controller.get(); }
+    const ControllerPtr& SharedController() const { return controller; }
 
     // Parameters, by index (fast) or by name (a short linear search). Unknown names are logged once.
     int ParameterIndex(std::string_view name) const;

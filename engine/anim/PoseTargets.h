@@ -1,0 +1,36 @@
+#pragma once
+// Where a player's channels land in the scene: each transform channel on the object at its path
+// below the animated object, each float channel on a reflected field of a component there.
+
+#include "engine/anim/PoseBlender.h"
+#include "engine/core/GameObject.h"
+
+#include <string>
+#include <vector>
+
+namespace dz {
+
+class TypeInfo;
+struct FieldInfo;
+
+class PoseTargets {
+public:
+    // Resolves every channel of the table below `root`, sizes the pose and takes the rest pose
+    // from the scene. Paths that lead nowhere are logged once each, naming `owner`.
+    void Bind(GameObject& root, const ChannelTable& table, PoseBlender& pose, const std::string& owner);
+    // Writes the pose's written channels to their targets; targets that are gone are skipped.
+    void Apply(const ChannelTable& table, const PoseBlender& pose);
+    // The object a path leads to ("" is the root), or null.
+    GameObject* Target(int channel) const { return objects[static_cast<size_t>(channel)].Get(); }
+
+private:
+    struct FieldTarget {
+        const TypeInfo* type = nullptr;
+        const FieldInfo* field = nullptr;
+    };
+    std::vector<Ref<GameObject>> objects;
+    std::vector<FieldTarget> fields;
+    std::string scratch;
+};
+
+} // namespace dz
