@@ -90,17 +90,27 @@ void World::DestroyImmediate(GameObject& object) {
     DestroyNow(object);
 }
 
-void World::BringToLife(GameObject& root) {
-    if (!root.templateObject || root.parentObject) {
-        Log::Error("only a whole template-space root can be brought to life: " + root.Path());
-        return;
+void World::BringToLife(const std::vector<GameObject*>& dormantRoots) {
+    std::vector<GameObject*> living;
+    for (GameObject* root : dormantRoots) {
+        if (!root->templateObject || root->parentObject) {
+            Log::Error("only a whole template-space root can be brought to life: " + root->Path());
+            continue;
+        }
+        DetachFromParent(*root);
+        root->ForEachInSubtree([](GameObject& o) { o.templateObject = false; });
+        roots.push_back(root);
+        root->inactiveAncestor = false;
+        root->PropagateActive(root->activeFlag);
+        living.push_back(root);
     }
-    DetachFromParent(root);
-    root.ForEachInSubtree([](GameObject& o) { o.templateObject = false; });
-    roots.push_back(&root);
-    root.PropagateActive(root.activeFlag);
     MarkStructureChanged();
-    FinishCreation(root);
+    // Every object is in place before any creation call runs, so those calls can find each other.
+    for (GameObject* root : living)
+        if (onObjectCreated)
+            onObjectCreated(*root);
+    for (GameObject* root : living)
+        FinishCreation(*root);
 }
 
 namespace {
@@ -124,8 +134,7 @@ GameObject& World::Instantiate(const GameObject& original, GameObject* parent) {
     return Instantiate(original, original.transform.position(), original.transform.rotation(), parent);
 }
 
-GameObject& World::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                               GameObject* parent) {
+GameObject* World::CloneTree(const GameObject& original, GameObject* parent, bool dormant) {
     CloneMap map;
     std::vector<Component*> copies;
     // Copy the tree without lifecycle calls; it comes to life once every reference is remapped.
@@ -135,6 +144,7 @@ GameObject& World::Instantiate(const GameObject& original, const glm::vec3& posi
         dst->tag = src.tag;
         dst->layerIndex = src.layerIndex;
         dst->activeFlag = src.activeFlag;
+        dst->templateObject = dormant;
         dst->transform.localPos = src.transform.localPos;
         dst->transform.localRot = src.transform.localRot;
         dst->transform.localScl = src.transform.localScl;
@@ -165,12 +175,27 @@ GameObject& World::Instantiate(const GameObject& original, const glm::vec3& posi
             if (f.remap)
                 f.remap(target, remap);
     }
-    if (parent) {
+    if (parent)
         parent->childList.push_back(copy);
-        copy->inactiveAncestor = !parent->activeInHierarchy();
-    } else {
-        roots.push_back(copy);
+    else
+        (dormant ? templateRoots : roots).push_back(copy);
+    return copy;
+}
+
+GameObject& World::CloneIntoTemplateSpace(const GameObject& original, GameObject* parent) {
+    if (parent && !parent->templateObject) {
+        Log::Error("a template-space clone needs a template-space parent: " + parent->Path());
+        parent = nullptr;
     }
+    return *CloneTree(original, parent, true);
+}
+
+GameObject& World::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                               GameObject* parent) {
+    if (parent && parent->templateObject)
+        parent = nullptr;
+    GameObject* copy = CloneTree(original, parent, false);
+    copy->inactiveAncestor = parent && !parent->activeInHierarchy();
     copy->PropagateActive(copy->activeFlag && !copy->inactiveAncestor);
     copy->transform.SetPositionAndRotation(position, rotation);
     MarkStructureChanged();

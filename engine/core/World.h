@@ -39,7 +39,7 @@ public:
 };
 
 // Loads a scene file into the world; returns false (and has logged why) on failure.
-using SceneLoader = std::function<bool(World&, const std::string& file)>;
+using SceneLoadFunction = std::function<bool(World&, const std::string& file)>;
 
 class World {
 public:
@@ -86,12 +86,14 @@ public:
     void DestroyImmediate(GameObject& object);
     // Moves a whole template-space hierarchy into the scene and runs its creation calls (the
     // scene loader builds a scene this way, so every field is set before anything runs).
-    void BringToLife(GameObject& root);
+    void BringToLife(const std::vector<GameObject*>& dormantRoots);
+    // Copies a hierarchy into template space (no creation calls), remapping references as a clone.
+    GameObject& CloneIntoTemplateSpace(const GameObject& original, GameObject* parent = nullptr);
 
     // Scenes: a list maps index to file; loads happen at the end of the frame.
     void SetSceneList(std::vector<std::string> files) { sceneFiles = std::move(files); }
     const std::vector<std::string>& SceneList() const { return sceneFiles; }
-    void SetSceneLoader(SceneLoader loader) { sceneLoader = std::move(loader); }
+    void SetSceneLoader(SceneLoadFunction loader) { sceneLoader = std::move(loader); }
     void LoadScene(int index);
     void LoadScene(std::string_view nameOrFile);
     int ActiveSceneIndex() const { return activeSceneIndex; }
@@ -150,6 +152,7 @@ private:
     void RebuildCallLists();
     void MarkStructureChanged() { callListsDirty = true; }
     void FinishCreation(GameObject& root);
+    GameObject* CloneTree(const GameObject& original, GameObject* parent, bool dormant);
     void ActivateComponent(Component& c);
     void DeactivateComponent(Component& c);
     void OnHierarchyActiveChanged(GameObject& obj, bool nowActive);
@@ -173,7 +176,7 @@ private:
     std::vector<WorldSystem*> systems;
     std::unique_ptr<RoutineScheduler> scheduler;
     std::vector<std::string> sceneFiles;
-    SceneLoader sceneLoader;
+    SceneLoadFunction sceneLoader;
     std::string pendingScene;
     int pendingSceneIndex = -1;
     bool scenePending = false;
