@@ -49,6 +49,9 @@ struct AudioEngine::Impl {
     bool loopback = false;
     int rate = 0;
     bool floatBuffers = false;
+    // AL_SOFT_deferred_updates: a frame's changes reach the mixer together.
+    LPALDEFERUPDATESSOFT deferUpdates = nullptr;
+    LPALPROCESSUPDATESSOFT processUpdates = nullptr;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
 
     float master = 1.0f;
@@ -137,6 +140,13 @@ struct AudioEngine::Impl {
         alDistanceModel(AL_NONE);
         alDopplerFactor(0.0f);
         floatBuffers = alIsExtensionPresent("AL_EXT_FLOAT32");
+        if (alIsExtensionPresent("AL_SOFT_deferred_updates")) {
+            deferUpdates = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
+            processUpdates =
+                reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
+            if (!deferUpdates || !processUpdates)
+                deferUpdates = nullptr;
+        }
         for (Voice& v : voices) {
             alGenSources(1, &v.al);
             if (alGetError() != AL_NO_ERROR) {
@@ -402,6 +412,8 @@ void AudioEngine::SetListener(const glm::vec3& position, const glm::quat& rotati
 void AudioEngine::Update(float realSeconds) {
     double dt = std::isfinite(realSeconds) && realSeconds > 0 ? double(realSeconds) : 0.0;
     impl->MakeCurrent();
+    if (impl->deferUpdates)
+        impl->deferUpdates(); // a source's new position and gain are heard in the same mix
     for (int i = 0; i < int(impl->voices.size()); ++i) {
         Voice& v = impl->voices[size_t(i)];
         if (!v.owner)
@@ -418,6 +430,8 @@ void AudioEngine::Update(float realSeconds) {
         }
         impl->Apply(v);
     }
+    if (impl->deferUpdates)
+        impl->processUpdates();
 }
 
 // ---- AudioSourceState ------------------------------------------------------------------------

@@ -20,6 +20,7 @@ struct WavBuilder {
     uint32_t rate = 22050;
     std::vector<uint8_t> data;
     bool withFormat = true, withData = true;
+    bool extensible = false;   // the WAVE_FORMAT_EXTENSIBLE header, `format` in its sub-format GUID
     int32_t dataSizeDelta = 0; // claims more data than there is when > 0
 
     std::vector<std::byte> Build() const {
@@ -41,13 +42,21 @@ struct WavBuilder {
         b.insert(b.end(), {1, 2, 3, 0});
         if (withFormat) {
             tag("fmt ");
-            u32(16);
-            u16(format);
+            u32(extensible ? 40 : 16);
+            u16(extensible ? 0xFFFE : format);
             u16(channels);
             u32(rate);
             u32(rate * channels * bits / 8);
             u16(uint16_t(channels * bits / 8));
             u16(bits);
+            if (extensible) {
+                u16(22);                    // extension size
+                u16(bits);                  // valid bits
+                u32(channels == 2 ? 3 : 4); // speaker mask
+                u16(format);
+                b.insert(b.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38,
+                                   0x9B, 0x71});
+            }
         }
         if (withData) {
             tag("data");
@@ -96,6 +105,32 @@ TEST(WavFile, ReadsSixteenBitAndFloatSamples) {
     EXPECT_EQ(r.clip->Channels(), 2);
     EXPECT_EQ(r.clip->Frames(), 2);
     EXPECT_EQ(r.clip->Samples(), (std::vector<float>{0.25f, -0.25f, 1.0f, -1.0f}));
+}
+
+TEST(WavFile, ReadsOtherDepthsAndTheExtensibleHeader) {
+    struct Case {
+        const char* what;
+        uint16_t format, bits;
+        bool extensible;
+        std::vector<uint8_t> data;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"8-bit", 1, 8, false, {128, 192, 0}, {0.0f, 0.5f, -1.0f}},
+        {"24-bit", 1, 24, false, {0x00, 0x00, 0x40, 0x00, 0x00, 0x80}, {0.5f, -1.0f}},
+        {"extensible 16-bit", 1, 16, true, Int16s({-16384}), {-0.5f}},
+        {"extensible float", 3, 32, true, Floats({0.75f}), {0.75f}},
+    };
+    for (const Case& c : cases) {
+        WavBuilder w;
+        w.format = c.format;
+        w.bits = c.bits;
+        w.extensible = c.extensible;
+        w.data = c.data;
+        WavResult r = ParseWav(w.Build(), "x.wav", "x");
+        ASSERT_TRUE(r.clip) << c.what << ": " << r.error;
+        EXPECT_EQ(r.clip->Samples(), c.expected) << c.what;
+    }
 }
 
 TEST(WavFile, BadDataGivesAnErrorNamingTheFile) {
