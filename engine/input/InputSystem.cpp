@@ -77,6 +77,7 @@ void InputSystem::SetMap(InputMap newMap) {
     record.axes.assign(map.Axes().size(), 0.0f);
     record.axesRaw = record.axes;
     touchHeld.assign(map.TouchControls().size(), 0);
+    touchOnce = touchHeld;
     touchSticks.assign(map.TouchSticks().size(), glm::vec2(0.0f));
     touchDrags = touchSticks;
     slots.clear();
@@ -98,6 +99,11 @@ void InputSystem::SetCursorLocked(bool locked) {
 void InputSystem::SetTouchControl(int index, bool held) {
     if (index >= 0 && index < static_cast<int>(touchHeld.size()))
         touchHeld[index] = held;
+}
+
+void InputSystem::PressTouchControlOnce(int index) {
+    if (index >= 0 && index < static_cast<int>(touchOnce.size()))
+        touchOnce[index] = 1;
 }
 
 void InputSystem::SetTouchStick(int index, glm::vec2 d) {
@@ -125,7 +131,8 @@ void InputSystem::BeginFrame(double realDt) {
     // On-screen controls join whatever the source gave; a script's stick wins over the canvas'.
     const auto& touchDefs = map.TouchControls();
     for (size_t i = 0; i < touchDefs.size(); ++i)
-        raw.touchControls[i] = raw.touchControls[i] || touchHeld[i];
+        raw.touchControls[i] = raw.touchControls[i] || touchHeld[i] || touchOnce[i];
+    std::fill(touchOnce.begin(), touchOnce.end(), 0);
     for (size_t i = 0; i < raw.sticks.size(); ++i) {
         if (raw.sticks[i] == glm::vec2(0.0f))
             raw.sticks[i] = touchSticks[i];
@@ -139,6 +146,8 @@ void InputSystem::BeginFrame(double realDt) {
         raw.padElements[kPadRightTriggerElement] ||
         raw.padAxes[int(PadAxis::RightTrigger)] > map.padTriggerThreshold;
 
+    // The mouse pointer is the source's own left button, not a key raised by a touch control.
+    const bool mouseLeft = raw.keys[MouseKey(0)];
     // Pad and touch controls raise keys and buttons.
     std::vector<uint8_t>& buttons = raw.buttons;
     auto raise = [&](const RaiseDef& r) {
@@ -226,12 +235,12 @@ void InputSystem::BeginFrame(double realDt) {
     record.wheel = raw.wheel;
     record.text.swap(raw.text);
     record.pointers.clear();
-    const KeyCode left = MouseKey(0);
     Pointer mouse;
     mouse.position = raw.mousePosition;
-    mouse.held = record.keys[left];
-    mouse.pressed = record.keys[left] && !record.keysBefore[left];
-    mouse.released = !record.keys[left] && record.keysBefore[left];
+    mouse.held = mouseLeft;
+    mouse.pressed = mouseLeft && !mouseLeftBefore;
+    mouse.released = !mouseLeft && mouseLeftBefore;
+    mouseLeftBefore = mouseLeft;
     record.pointers.push_back(mouse);
     record.pointers.insert(record.pointers.end(), raw.touches.begin(), raw.touches.end());
     ++record.frame;

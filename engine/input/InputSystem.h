@@ -62,6 +62,8 @@ public:
     void SetTouchControl(int index, bool held);
     void SetTouchStick(int index, glm::vec2 deflection);
     void AddTouchDrag(int index, glm::vec2 pixels);
+    // Holds a touch control for the next sampled frame only (a tap).
+    void PressTouchControlOnce(int index);
 
     void SetCursorLocked(bool locked);
     bool CursorLocked() const { return cursorLocked; }
@@ -82,9 +84,10 @@ private:
     RawInput raw;
     InputRecord record;
     std::vector<float> keyRamp; // per key binding, in axis order
-    std::vector<uint8_t> touchHeld;
+    std::vector<uint8_t> touchHeld, touchOnce;
     std::vector<glm::vec2> touchSticks, touchDrags;
     bool cursorLocked = false;
+    bool mouseLeftBefore = false;
     struct Slots {
         int axis = -1, button = -1, key = -1;
         uint8_t resolved = 0, reported = 0;

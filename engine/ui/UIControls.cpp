@@ -1,0 +1,270 @@
+#include "engine/ui/UIControls.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Message.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UIGraphics.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/UIText.h"
+
+#include <glm/common.hpp>
+
+#include <cmath>
+
+namespace dz {
+namespace {
+
+Ref<UIInputField> gFocused;
+
+// Erases the last UTF-8 character.
+void PopCharacter(std::string& s) {
+    while (!s.empty()) {
+        unsigned char c = static_cast<unsigned char>(s.back());
+        s.pop_back();
+        if ((c & 0xC0) != 0x80)
+            break;
+    }
+}
+
+size_t CountCharacters(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+} // namespace
+
+// ---- binding ----
+
+void UIControl::SendBound(const char* what, const MessageArg& arg) const {
+    if (method.empty())
+        return;
+    if (!target) {
+        if (!reported)
+            Log::Warning(gameObject().Path() + ": " + what + " is bound to '" + method +
+                         "' with no target object");
+        reported = true;
+        return;
+    }
+    SendMessage(*target, method, arg, Delivery::ToObject, true);
+}
+
+// ---- button ----
+
+UIButton::UIButton(const UIButton& other)
+    : UIControl(other), normalColor(other.normalColor), pressedColor(other.pressedColor),
+      disabledColor(other.disabledColor) {}
+
+void UIButton::Click() {
+    if (!interactable)
+        return;
+    ++clickCount;
+    SendBound("the click");
+    // A handler may add or remove handlers; walk a copy.
+    std::vector<std::function<void()>> now = handlers;
+    for (auto& h : now)
+        h();
+}
+
+void UIButton::OnUpdate() {
+    if (Ref<UIGraphic> g = GetComponent<UIGraphic>())
+        g->tint = !interactable ? disabledColor : held ? pressedColor : normalColor;
+}
+
+void UIButton::Reflect(TypeBuilder<UIButton>& t) {
+    t.Field("interactable", &UIButton::interactable);
+    t.Field("target", &UIButton::target);
+    t.Field("method", &UIButton::method);
+    t.Field("normalColor", &UIButton::normalColor);
+    t.Field("pressedColor", &UIButton::pressedColor);
+    t.Field("disabledColor", &UIButton::disabledColor);
+}
+
+// ---- slider ----
+
+UISlider::UISlider(const UISlider& other)
+    : UIControl(other), value(other.value), minValue(other.minValue), maxValue(other.maxValue),
+      wholeNumbers(other.wholeNumbers), fillRect(other.fillRect), handleRect(other.handleRect) {}
+
+float UISlider::NormalizedValue() const {
+    if (!(maxValue > minValue))
+        return 0.0f;
+    float n = (value - minValue) / (maxValue - minValue);
+    return std::isfinite(n) ? glm::clamp(n, 0.0f, 1.0f) : 0.0f;
+}
+
+void UISlider::SetValue(float v) {
+    if (!std::isfinite(v))
+        return;
+    float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    v = glm::clamp(v, lo, hi);
+    if (wholeNumbers)
+        v = std::nearbyint(v);
+    if (v == value)
+        return;
+    value = v;
+    UpdateVisuals();
+    SendBound("the value change", MessageArg(value));
+    std::vector<std::function<void(float)>> now = changeHandlers;
+    for (auto& h : now)
+        h(value);
+}
+
+void UISlider::UpdateVisuals() {
+    float n = NormalizedValue();
+    if (fillRect)
+        if (Ref<UIRect> r = fillRect->GetComponent<UIRect>()) {
+            r->anchorMin.x = 0.0f;
+            r->anchorMax.x = n;
+        }
+    if (handleRect)
+        if (Ref<UIRect> r = handleRect->GetComponent<UIRect>())
+            r->anchorMin.x = r->anchorMax.x = n;
+}
+
+void UISlider::SetFromPointer(const PointerEvent& e) {
+    if (!interactable)
+        return;
+    Ref<UIRect> r = GetComponent<UIRect>();
+    if (!r || r->screen.size.x <= 0)
+        return;
+    float n = glm::clamp((e.position.x - r->screen.min.x) / r->screen.size.x, 0.0f, 1.0f);
+    SetValue(minValue + n * (maxValue - minValue));
+}
+
+void UISlider::Reflect(TypeBuilder<UISlider>& t) {
+    t.Field("interactable", &UISlider::interactable);
+    t.Field("value", &UISlider::value);
+    t.Field("minValue", &UISlider::minValue);
+    t.Field("maxValue", &UISlider::maxValue);
+    t.Field("wholeNumbers", &UISlider::wholeNumbers);
+    t.Field("fillRect", &UISlider::fillRect);
+    t.Field("handleRect", &UISlider::handleRect);
+    t.Field("target", &UISlider::target);
+    t.Field("method", &UISlider::method);
+}
+
+// ---- input field ----
+
+UIInputField::UIInputField(const UIInputField& other)
+    : UIControl(other), text(other.text), characterLimit(other.characterLimit), textObject(other.textObject),
+      placeholder(other.placeholder) {}
+
+void UIInputField::Focus(bool on) {
+    if (on && !interactable)
+        return;
+    if (on && gFocused && gFocused.Get() != this)
+        gFocused->focused = false;
+    focused = on;
+    if (on)
+        gFocused = Ref<UIInputField>(this);
+    else if (gFocused.Get() == this)
+        gFocused = {};
+}
+
+void UIInputField::TakeKeys() {
+    if (!focused)
+        return;
+    static const KeyCode kBackspace = *KeyFromName("Backspace");
+    static const KeyCode kReturn = *KeyFromName("Return");
+    static const KeyCode kEnter = *KeyFromName("Keypad Enter");
+    static const KeyCode kEscape = *KeyFromName("Escape");
+    for (char c : Input::InputString()) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            continue;
+        bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (!continuation && characterLimit > 0 &&
+            CountCharacters(text) >= static_cast<size_t>(characterLimit))
+            continue;
+        if (continuation && text.empty())
+            continue;
+        text.push_back(c);
+    }
+    if (Input::GetKeyDown(kBackspace))
+        PopCharacter(text);
+    if (Input::GetKeyDown(kReturn) || Input::GetKeyDown(kEnter))
+        Submit();
+    if (Input::GetKeyDown(kEscape))
+        Focus(false);
+}
+
+void UIInputField::Submit() {
+    if (!interactable)
+        return;
+    ++submitCount;
+    SendBound("the submit");
+    std::vector<std::function<void(const std::string&)>> now = submitHandlers;
+    for (auto& h : now)
+        h(text);
+}
+
+void UIInputField::OnLateUpdate() {
+    if (!textObject)
+        if (Ref<UIText> t = GetComponentInChildren<UIText>())
+            textObject = Ref<GameObject>(&t->gameObject());
+    if (textObject && textObject.Get() != &gameObject())
+        if (Ref<UIText> t = textObject->GetComponent<UIText>())
+            t->text = text;
+    if (placeholder)
+        placeholder->SetActive(text.empty() && !focused);
+}
+
+void UIInputField::Reflect(TypeBuilder<UIInputField>& t) {
+    t.Field("interactable", &UIInputField::interactable);
+    t.Field("text", &UIInputField::text);
+    t.Field("characterLimit", &UIInputField::characterLimit);
+    t.Field("textObject", &UIInputField::textObject);
+    t.Field("placeholder", &UIInputField::placeholder);
+    t.Field("target", &UIInputField::target);
+    t.Field("method", &UIInputField::method);
+}
+
+UIInputField* FocusedInputField() {
+    return gFocused.Get();
+}
+
+// ---- scroll list ----
+
+void UIScrollList::ScrollBy(glm::vec2 units) {
+    if (!content)
+        return;
+    Ref<UIRect> self = GetComponent<UIRect>();
+    Ref<UIRect> c = content->GetComponent<UIRect>();
+    if (!self || !c)
+        return;
+    glm::vec2 range = glm::max(c->box.size - self->box.size, glm::vec2(0.0f));
+    if (!vertical)
+        units.y = 0;
+    if (!horizontal)
+        units.x = 0;
+    scroll = glm::clamp(scroll + units, glm::vec2(0.0f), range);
+    // Content rests at anchored position 0; scrolling down the list moves it up, right moves it left.
+    c->anchoredPosition = {-scroll.x, scroll.y};
+}
+
+void UIScrollList::OnPointerDrag(const PointerEvent& e) {
+    Ref<UIRect> self = GetComponent<UIRect>();
+    if (!interactable || !self || self->toScreen.scale.x == 0 || self->toScreen.scale.y == 0)
+        return;
+    glm::vec2 units = e.delta / self->toScreen.scale;
+    ScrollBy({-units.x, units.y});
+}
+
+bool UIScrollList::OnScroll(float notches) {
+    if (!interactable)
+        return false;
+    ScrollBy({0.0f, -notches * wheelStep});
+    return true;
+}
+
+void UIScrollList::Reflect(TypeBuilder<UIScrollList>& t) {
+    t.Field("interactable", &UIScrollList::interactable);
+    t.Field("content", &UIScrollList::content);
+    t.Field("vertical", &UIScrollList::vertical);
+    t.Field("horizontal", &UIScrollList::horizontal);
+    t.Field("wheelStep", &UIScrollList::wheelStep);
+    t.Field("clip", &UIScrollList::clip);
+}
+
+} // namespace dz

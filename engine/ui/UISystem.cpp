@@ -1,0 +1,283 @@
+#include "engine/ui/UISystem.h"
+
+#include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/Font.h"
+#include "engine/ui/TouchControls.h"
+#include "engine/ui/UIGraphics.h"
+#include "engine/ui/UIText.h"
+
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace dz {
+namespace {
+
+UIBox Intersect(const UIBox& a, const UIBox& b) {
+    glm::vec2 lo = glm::max(a.min, b.min), hi = glm::min(a.Max(), b.Max());
+    return {lo, glm::max(hi - lo, glm::vec2(0.0f))};
+}
+
+bool CatchesPointers(const GameObject& obj) {
+    for (Component* c : obj.components()) {
+        if (!c->enabled())
+            continue;
+        if (auto* g = dynamic_cast<UIGraphic*>(c); g && g->raycastTarget)
+            return true;
+        if (dynamic_cast<UIControl*>(c))
+            return true;
+    }
+    return false;
+}
+
+UIControl* ControlOn(GameObject* obj) {
+    for (GameObject* o = obj; o; o = o->parent()) {
+        for (Component* c : o->components())
+            if (auto* ctl = dynamic_cast<UIControl*>(c); ctl && ctl->isActiveAndEnabled())
+                return ctl;
+        if (o->GetComponent<Canvas>())
+            break;
+    }
+    return nullptr;
+}
+
+Rect TopDown(const UIBox& b, float screenHeight) {
+    return Rect{b.min.x, screenHeight - b.min.y - b.size.y, b.size.x, b.size.y};
+}
+
+glm::vec4 Vec(const Color& c, float alphaScale = 1.0f) {
+    return {c.r, c.g, c.b, glm::clamp(c.a * alphaScale, 0.0f, 1.0f)};
+}
+
+} // namespace
+
+void UISystem::SetScreenSize(int width, int height) {
+    if (width > 0 && height > 0)
+        screen = {static_cast<float>(width), static_cast<float>(height)};
+}
+
+void UISystem::Collect(GameObject& obj, UIBox clip, bool clipped) {
+    if (!obj.activeInHierarchy())
+        return;
+    if (Ref<Canvas> nested = obj.GetComponent<Canvas>(); nested && !nested->enabled())
+        return;
+    Ref<UIRect> rect = obj.GetComponent<UIRect>();
+    if (rect)
+        elements.push_back({&obj, rect.Get(), clip, clipped});
+    if (Ref<UIScrollList> list = obj.GetComponent<UIScrollList>(); list && list->clip && rect) {
+        clip = clipped ? Intersect(clip, rect->screen) : rect->screen;
+        clipped = true;
+    }
+    for (GameObject* child : obj.children())
+        Collect(*child, clip, clipped);
+}
+
+void UISystem::Layout(World& world) {
+    std::vector<Canvas*> canvases;
+    world.FindComponents<Canvas>(canvases);
+    // Only the outermost canvases lay out; one inside another is part of its parent's tree.
+    std::erase_if(canvases, [](Canvas* c) {
+        for (GameObject* p = c->gameObject().parent(); p; p = p->parent())
+            if (p->GetComponent<Canvas>())
+                return true;
+        return !c->enabled();
+    });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    elements.clear();
+    for (Canvas* c : canvases) {
+        LayoutCanvas(c->gameObject(), *c, screen);
+        Collect(c->gameObject(), {}, false);
+    }
+}
+
+GameObject* UISystem::HitTest(glm::vec2 p) const {
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (it->clipped && !it->clip.Contains(p))
+            continue;
+        if (it->rect->screen.Contains(p) && CatchesPointers(*it->object))
+            return it->object;
+    }
+    return nullptr;
+}
+
+UIControl* UISystem::ControlAt(glm::vec2 p) const {
+    return ControlOn(HitTest(p));
+}
+
+void UISystem::OnFrameBegin(World& world) {
+    Layout(world);
+    DispatchPointers();
+    if (UIInputField* f = FocusedInputField()) {
+        if (f->isActiveAndEnabled())
+            f->TakeKeys();
+        else
+            f->Focus(false);
+    }
+}
+
+void UISystem::DispatchPointers() {
+    InputSystem* input = InputSystem::Current();
+    if (!input)
+        return;
+    const InputRecord& rec = input->Record();
+    for (const Pointer& p : rec.pointers) {
+        // A locked cursor belongs to the game's mouse look, not to the interface.
+        const bool ignored = p.id == kMousePointerId && input->CursorLocked();
+        auto found = captures.find(p.id);
+        if (found != captures.end() &&
+            (!found->second.control || !found->second.control->isActiveAndEnabled())) {
+            if (found->second.control)
+                found->second.control->held = false;
+            captures.erase(found);
+            found = captures.end();
+        }
+        if (p.pressed && !ignored && found == captures.end()) {
+            UIControl* c = ControlAt(p.position);
+            if (UIInputField* f = FocusedInputField(); f && f != c)
+                f->Focus(false);
+            if (c && c->interactable) {
+                found = captures.emplace(p.id, Capture{Ref<UIControl>(c), p.position}).first;
+                c->held = true;
+                c->OnPointerDown({p.id, p.position, {0.0f, 0.0f}});
+            }
+        } else if (found != captures.end() && p.held && p.position != found->second.last) {
+            found->second.control->OnPointerDrag({p.id, p.position, p.position - found->second.last});
+            found->second.last = p.position;
+        }
+        if (found != captures.end() && (p.released || (!p.held && !p.pressed))) {
+            Ref<UIControl> c = found->second.control;
+            captures.erase(found);
+            c->held = false;
+            bool over = ControlAt(p.position) == c.Get();
+            c->OnPointerUp({p.id, p.position, {0.0f, 0.0f}}, over);
+            if (over && c && c->interactable)
+                c->OnClick();
+        }
+    }
+    if (rec.wheel != 0.0f && !rec.pointers.empty() && !input->CursorLocked())
+        for (GameObject* o = HitTest(rec.pointers.front().position); o; o = o->parent()) {
+            UIControl* c = ControlOn(o);
+            if (!c || c->OnScroll(rec.wheel))
+                break;
+            o = &c->gameObject();
+        }
+}
+
+void UISystem::OnRender(World& world) {
+    Layout(world);
+    Draw();
+}
+
+void UISystem::Draw() {
+    canvas.Begin(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    const float h = screen.y;
+    bool pushed = false;
+    const Element* clipOf = nullptr;
+    for (const Element& e : elements) {
+        bool sameClip = clipOf && clipOf->clipped == e.clipped && clipOf->clip.min == e.clip.min &&
+                        clipOf->clip.size == e.clip.size;
+        if (!sameClip) {
+            if (pushed)
+                canvas.PopClip();
+            pushed = e.clipped;
+            if (pushed)
+                canvas.PushClip(TopDown(e.clip, h));
+            clipOf = &e;
+        }
+        const UIBox& box = e.rect->screen;
+        for (Component* c : e.object->components()) {
+            if (!c->enabled())
+                continue;
+            if (auto* img = dynamic_cast<UIImage*>(c)) {
+                float fill = std::isfinite(img->fillAmount) ? glm::clamp(img->fillAmount, 0.0f, 1.0f) : 1.0f;
+                float opacity = std::isfinite(img->opacity) ? glm::clamp(img->opacity, 0.0f, 1.0f) : 1.0f;
+                UIBox part = box;
+                Rect uv{0, 0, 1, 1};
+                const bool fromEnd = img->fillOrigin != 0;
+                if (img->fillMethod == FillMethod::Horizontal) {
+                    part.size.x *= fill;
+                    if (fromEnd)
+                        part.min.x += box.size.x - part.size.x;
+                    uv = {fromEnd ? 1 - fill : 0, 0, fill, 1};
+                } else {
+                    part.size.y *= fill;
+                    if (fromEnd)
+                        part.min.y += box.size.y - part.size.y;
+                    uv = {0, fromEnd ? 0 : 1 - fill, 1, fill};
+                }
+                if (fill > 0)
+                    canvas.DrawImage(TopDown(part, h), img->LoadedTexture(), Vec(img->DrawColour(), opacity),
+                                     uv);
+            } else if (auto* text = dynamic_cast<UIText*>(c)) {
+                TextLayout layout = text->Layout(box.size, std::fabs(e.rect->toScreen.scale.y));
+                Rect r = TopDown(box, h);
+                for (const TextLayout::Piece& piece : layout.pieces) {
+                    const std::shared_ptr<Font>& font = piece.bold ? Font::DefaultBold() : Font::Default();
+                    if (font)
+                        canvas.DrawText(*font, piece.size, Vec(piece.colour, text->DrawColour().a),
+                                        {r.x + piece.topLeft.x, r.y + piece.topLeft.y}, piece.text);
+                }
+            } else if (auto* panel = dynamic_cast<UIPanel*>(c)) {
+                canvas.DrawRect(TopDown(box, h), Vec(panel->DrawColour()));
+            }
+        }
+    }
+    if (pushed)
+        canvas.PopClip();
+}
+
+// ---- the runner's hooks ----
+
+bool UIClick(World& world, std::string_view path) {
+    GameObject* obj = world.FindByPath(path);
+    if (!obj) {
+        Log::Warning("click: no object at '" + std::string(path) + "'");
+        return false;
+    }
+    if (!obj->activeInHierarchy()) {
+        Log::Warning("click: '" + std::string(path) + "' is inactive");
+        return false;
+    }
+    UIControl* c = ControlOn(obj);
+    if (!c || !c->interactable) {
+        Log::Warning("click: '" + std::string(path) + "' has no " + (c ? "interactable " : "") +
+                     "button, text field or touch button");
+        return false;
+    }
+    if (auto* b = dynamic_cast<UIButton*>(c))
+        b->Click();
+    else if (auto* f = dynamic_cast<UIInputField*>(c))
+        f->Focus(true);
+    else if (auto* t = dynamic_cast<TouchButton*>(c))
+        t->Tap();
+    else
+        c->OnClick();
+    return true;
+}
+
+bool UITouchStick(World& world, std::string_view pathOrStick, glm::vec2 value) {
+    if (GameObject* obj = world.FindByPath(pathOrStick)) {
+        Ref<TouchJoystick> j = obj->GetComponent<TouchJoystick>();
+        if (!j) {
+            Log::Warning("touch: '" + std::string(pathOrStick) + "' has no touch joystick");
+            return false;
+        }
+        j->SetDeflection(value);
+        return true;
+    }
+    InputSystem* input = InputSystem::Current();
+    if (input && input->Map().TouchStickIndex(pathOrStick) >= 0) {
+        if (input->Source() == &input->Script())
+            return input->Script().SetTouchStick(pathOrStick, value.x, value.y);
+        input->SetTouchStick(input->Map().TouchStickIndex(pathOrStick), value);
+        return true;
+    }
+    Log::Warning("touch: no object or touch stick '" + std::string(pathOrStick) + "'");
+    return false;
+}
+
+} // namespace dz

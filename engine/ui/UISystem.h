@@ -1,0 +1,73 @@
+#pragma once
+// The interface's frame work: lays out every enabled canvas, sends pointer events (mouse and
+// fingers) to the controls in draw order, feeds the focused text field, and draws everything into
+// a Canvas2D that the renderer puts over the frame.
+//
+// Add it to the world after the input system, so pointers are read from this frame's record:
+//   world.AddSystem(&input); world.AddSystem(&ui);
+// It keeps working at time scale 0 (the pause menu).
+
+#include "engine/core/World.h"
+#include "engine/render/Canvas2D.h"
+#include "engine/ui/UIControls.h"
+#include "engine/ui/UIRect.h"
+
+#include <glm/vec2.hpp>
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace dz {
+
+class UISystem : public WorldSystem {
+public:
+    // The screen (window or offscreen target) in pixels.
+    void SetScreenSize(int width, int height);
+    glm::vec2 ScreenSize() const { return screen; }
+
+    void OnFrameBegin(World& world) override;
+    void OnRender(World& world) override;
+
+    // Lays out every canvas now (also done at frame begin and before drawing).
+    void Layout(World& world);
+    // The topmost element under a point (pixels from the bottom-left) that catches pointers, or
+    // null; and the control that would take a press there.
+    GameObject* HitTest(glm::vec2 point) const;
+    UIControl* ControlAt(glm::vec2 point) const;
+
+    // This frame's drawing (screen pixels, top-left origin, as the renderer wants it).
+    const Canvas2D& Drawing() const { return canvas; }
+    // Elements in draw order after the last layout (for tests and the debug view).
+    struct Element {
+        GameObject* object;
+        UIRect* rect;
+        UIBox clip;   // screen pixels; pointers and drawing stay inside
+        bool clipped; // false: the whole screen
+    };
+    const std::vector<Element>& DrawOrder() const { return elements; }
+
+private:
+    void Collect(GameObject& obj, UIBox clip, bool clipped);
+    void DispatchPointers();
+    void Draw();
+
+    glm::vec2 screen{1280.0f, 720.0f};
+    std::vector<Element> elements;
+    struct Capture {
+        Ref<UIControl> control;
+        glm::vec2 last{0.0f};
+    };
+    std::map<int, Capture> captures; // by pointer id
+    Canvas2D canvas;
+};
+
+// What the scenario timeline's {"click": PATH} does: clicks the button (or focuses the text field,
+// or taps the touch button) at that object path, as a pointer would. False, and logged, when
+// there is no such object, it is inactive, or it cannot be clicked now.
+bool UIClick(World& world, std::string_view path);
+// {"touch": {"stick": PATH, "value": [x, y]}}: deflects the touch joystick at that path (or the
+// input map's touch stick of that name) until changed.
+bool UITouchStick(World& world, std::string_view pathOrStick, glm::vec2 value);
+
+} // namespace dz

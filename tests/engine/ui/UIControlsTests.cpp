@@ -1,0 +1,244 @@
+#include "UITestScene.h"
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/ui/TouchControls.h"
+#include "engine/ui/UIControls.h"
+#include "engine/ui/UIGraphics.h"
+#include "engine/ui/UIText.h"
+
+namespace dz {
+namespace {
+
+using test::UIScene;
+
+// Records the named messages it gets, as a menu manager would.
+struct MenuReceiver : Component {
+    std::vector<std::string> calls;
+    std::vector<float> values;
+    void PauseButton() { calls.push_back("PauseButton"); }
+    void OnSoundChange(float v) {
+        calls.push_back("OnSoundChange");
+        values.push_back(v);
+    }
+    void Submit() { calls.push_back("Submit"); }
+    static void Reflect(TypeBuilder<MenuReceiver>& t) {
+        t.Message("PauseButton", &MenuReceiver::PauseButton);
+        t.Message("OnSoundChange", &MenuReceiver::OnSoundChange);
+        t.Message("Submit", &MenuReceiver::Submit);
+    }
+};
+DZ_REGISTER_COMPONENT(MenuReceiver)
+
+struct ControlsScene : UIScene {
+    GameObject& canvas = MakeCanvas();
+    GameObject& manager = world.CreateObject("LevelManager");
+    MenuReceiver* receiver = manager.AddComponent<MenuReceiver>();
+
+    UIButton& MakeButton(const char* name, glm::vec2 pos) {
+        GameObject& o = MakeRect(canvas, name, pos, {100, 40});
+        o.AddComponent<UIImage>();
+        auto* b = o.AddComponent<UIButton>();
+        b->target = Ref<GameObject>(&manager);
+        b->method = "PauseButton";
+        MakeRect(o, "Text", {0, 0}, {100, 40}).AddComponent<UIText>()->text = "Pause";
+        return *b;
+    }
+};
+
+TEST_F(ControlsScene, ButtonClickSendsItsNamedMessage) {
+    UIButton& b = MakeButton("Pause", {0, 0});
+    Frame();
+    Tap({400, 300}); // on the label: the press goes up to the button
+    EXPECT_EQ(receiver->calls, std::vector<std::string>{"PauseButton"});
+    // A press that leaves the button before coming up is no click.
+    script.TouchDown(2, 400, 300);
+    Frame();
+    EXPECT_TRUE(b.held);
+    script.TouchDown(2, 700, 100);
+    Frame();
+    script.TouchUp(2);
+    Frame();
+    EXPECT_EQ(b.clickCount, 1);
+    // The mouse clicks too, unless the cursor is locked for mouse look.
+    script.SetMousePosition(410, 310);
+    script.Press("Mouse0");
+    Frame();
+    Frame();
+    EXPECT_EQ(b.clickCount, 2);
+    Input::SetCursorLocked(true);
+    script.Press("Mouse0");
+    Frame();
+    Frame();
+    EXPECT_EQ(b.clickCount, 2);
+    Input::SetCursorLocked(false);
+    // Not interactable: no click, and the runner's click says why.
+    b.interactable = false;
+    Tap({400, 300});
+    LogCapture log;
+    EXPECT_FALSE(UIClick(world, "Canvas/Pause"));
+    EXPECT_TRUE(log.Contains("Canvas/Pause"));
+    EXPECT_EQ(b.clickCount, 2);
+}
+
+TEST_F(ControlsScene, RunnerClickByPath) {
+    UIButton& b = MakeButton("Pause", {0, 0});
+    int handled = 0;
+    b.AddClickHandler([&] { ++handled; });
+    Frame();
+    EXPECT_TRUE(UIClick(world, "Canvas/Pause"));
+    EXPECT_TRUE(UIClick(world, "Canvas/Pause/Text")) << "a label clicks its button";
+    EXPECT_EQ(receiver->calls.size(), 2u);
+    EXPECT_EQ(handled, 2);
+    LogCapture log;
+    EXPECT_FALSE(UIClick(world, "Canvas/Nothing"));
+    b.gameObject().SetActive(false);
+    EXPECT_FALSE(UIClick(world, "Canvas/Pause"));
+    EXPECT_TRUE(log.Contains("inactive"));
+    // A clone's button has the bound message but not the run-time handlers.
+    b.gameObject().SetActive(true);
+    GameObject& copy = world.Instantiate(b.gameObject(), &canvas);
+    copy.GetComponent<UIButton>()->Click();
+    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(receiver->calls.size(), 3u);
+}
+
+TEST_F(ControlsScene, SliderTakesItsValueFromThePointer) {
+    GameObject& o = MakeRect(canvas, "SoundSlid", {0, 0}, {200, 20}); // x 300..500
+    auto* s = o.AddComponent<UISlider>();
+    s->target = Ref<GameObject>(&manager);
+    s->method = "OnSoundChange";
+    GameObject& fill = MakeRect(o, "Fill", {0, 0}, {0, 0});
+    s->fillRect = Ref<GameObject>(&fill);
+    Frame();
+    script.TouchDown(1, 350, 300);
+    Frame();
+    EXPECT_NEAR(s->value, 0.25f, 1e-5f);
+    script.TouchDown(1, 600, 300); // dragged past the end: clamped
+    Frame();
+    EXPECT_FLOAT_EQ(s->value, 1.0f);
+    script.TouchUp(1);
+    Frame();
+    ASSERT_EQ(receiver->values.size(), 2u);
+    EXPECT_FLOAT_EQ(receiver->values[1], 1.0f);
+    s->maxValue = 10;
+    s->wholeNumbers = true;
+    s->SetValue(3.4f);
+    EXPECT_FLOAT_EQ(s->value, 3.0f);
+    s->SetValue(3.2f); // rounds to the same value: no notification
+    EXPECT_EQ(receiver->values.size(), 3u);
+    Frame();
+    EXPECT_FLOAT_EQ(fill.GetComponent<UIRect>()->anchorMax.x, 0.3f) << "the fill follows the value";
+}
+
+TEST_F(ControlsScene, InputFieldTypesAndSubmits) {
+    GameObject& o = MakeRect(canvas, "Command_Input", {0, 0}, {300, 30});
+    o.AddComponent<UIImage>();
+    auto* field = o.AddComponent<UIInputField>();
+    field->target = Ref<GameObject>(&manager);
+    field->method = "Submit";
+    field->characterLimit = 8;
+    GameObject& shown = MakeRect(o, "Text", {0, 0}, {300, 30});
+    auto* label = shown.AddComponent<UIText>();
+    std::string submitted;
+    field->submitHandlers.push_back([&](const std::string& t) { submitted = t; });
+    Frame();
+    script.Type("ignored"); // not focused yet
+    Frame();
+    EXPECT_EQ(field->text, "");
+    Tap({400, 300});
+    ASSERT_TRUE(field->Focused());
+    script.Type("god mod");
+    Frame();
+    script.Press("Backspace");
+    Frame();
+    script.Type("dé 12345"); // cut at 8 characters, é counts as one
+    Frame();
+    EXPECT_EQ(field->text, "god modé");
+    EXPECT_EQ(label->text, "god modé");
+    script.Press("Return");
+    Frame();
+    EXPECT_EQ(receiver->calls, std::vector<std::string>{"Submit"});
+    EXPECT_EQ(submitted, "god modé");
+    Tap({50, 50}); // pressing elsewhere takes the focus away
+    EXPECT_FALSE(field->Focused());
+    EXPECT_TRUE(UIClick(world, "Canvas/Command_Input"));
+    EXPECT_TRUE(field->Focused());
+}
+
+TEST_F(ControlsScene, TouchJoystickDeflectsTheMovementAxes) {
+    GameObject& o = MakeRect(canvas, "JoystickButton", {-250, -150}, {200, 200}); // centre (150, 150)
+    o.AddComponent<UIImage>();
+    auto* stick = o.AddComponent<TouchJoystick>();
+    GameObject& knob = MakeRect(o, "Knob", {0, 0}, {60, 60});
+    stick->knob = Ref<GameObject>(&knob);
+    Frame();
+    script.TouchDown(4, 200, 150); // half way right (radius 100)
+    Frame();
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), (0.5f - 0.1f) / 0.9f, 1e-4f);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+    EXPECT_NEAR(knob.GetComponent<UIRect>()->anchoredPosition.x, 50.0f, 1e-3f);
+    script.TouchDown(4, 150, 400); // far up: held at full deflection
+    Frame();
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Vertical"), 1.0f, 1e-4f);
+    script.TouchUp(4);
+    Frame();
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+    // The runner's touch step holds a deflection until changed; switching the control set off
+    // lets go.
+    EXPECT_TRUE(UITouchStick(world, "Canvas/JoystickButton", {0, -1}));
+    Frames(3);
+    EXPECT_NEAR(Input::GetAxis("Vertical"), -1.0f, 1e-4f);
+    o.SetActive(false);
+    Frame();
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+    EXPECT_TRUE(UITouchStick(world, "Joystick", {1, 0})) << "by the input map's stick name";
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), 1.0f, 1e-4f);
+}
+
+TEST_F(ControlsScene, TouchButtonsHoldTheirNamesAndKeys) {
+    // The look area covers the right half; the buttons drawn after it sit on top of it.
+    GameObject& look = MakeRect(canvas, "LookArea", {0, 0}, {400, 600});
+    look.GetComponent<UIRect>()->anchoredPosition = {200, 0};
+    auto* area = look.AddComponent<TouchJoystick>();
+    area->stick = "Look";
+    area->mode = TouchStickMode::Drag;
+    GameObject& jump = MakeRect(canvas, "JumpButton", {300, -200}, {80, 80});
+    jump.AddComponent<UIImage>();
+    jump.AddComponent<TouchButton>();
+    GameObject& fire = MakeRect(canvas, "FireButton", {300, -50}, {80, 80});
+    fire.AddComponent<UIImage>();
+    fire.AddComponent<TouchButton>();
+    Frame();
+    // Two fingers at once: jump held, and a look drag elsewhere.
+    script.TouchDown(1, 700, 100);
+    script.TouchDown(2, 500, 400);
+    Frame();
+    Frame();
+    EXPECT_TRUE(Input::GetButton("Jump"));
+    EXPECT_TRUE(Input::GetKey("Space")) << "the parachute opens from the jump button";
+    script.TouchDown(2, 530, 400);
+    Frame();
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Mouse X"), 3.0f, 1e-4f) << "30 pixels of drag, like a flick of the mouse";
+    script.TouchUp(1);
+    script.TouchUp(2);
+    Frame();
+    Frame();
+    EXPECT_FALSE(Input::GetButton("Jump"));
+    // The runner's click taps a touch button for one frame.
+    EXPECT_TRUE(UIClick(world, "Canvas/FireButton"));
+    Frame();
+    EXPECT_TRUE(Input::GetButtonDown("Fire1"));
+    EXPECT_FALSE(Input::GetMouseButton(0) && ui.ControlAt(Input::MousePosition()) != nullptr);
+    Frame();
+    EXPECT_FALSE(Input::GetButton("Fire1"));
+}
+
+} // namespace
+} // namespace dz
