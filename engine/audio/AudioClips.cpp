@@ -3,9 +3,9 @@
 #include "engine/audio/Synth.h"
 #include "engine/audio/WavFile.h"
 #include "engine/core/Log.h"
+#include "engine/scene/DataPaths.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,8 +27,7 @@ struct Registry {
 Registry& State() {
     static Registry r;
     if (!r.folderSet) {
-        const char* root = std::getenv("DROPZONE_ROOT");
-        r.folder = (fs::path(root && *root ? root : ".") / "data" / "sounds").string();
+        r.folder = DataPath("data/sounds");
         r.folderSet = true;
     }
     return r;
@@ -42,7 +41,7 @@ AudioClipPtr Build(Registry& r, const std::string& name) {
         std::ifstream in(json);
         std::stringstream text;
         text << in.rdbuf();
-        SynthResult result = SynthesiseClip(text.str(), name, json.string());
+        SynthResult result = SynthesiseClip(text.str(), name, RelativeToRoot(json.string()));
         for (const std::string& w : result.warnings)
             Log::Warning("Audio: " + w);
         return result.clip;
@@ -53,7 +52,8 @@ AudioClipPtr Build(Registry& r, const std::string& name) {
             Log::Warning("Audio: " + result.error + "; the clip '" + name + "' is silent");
         return result.clip;
     }
-    Log::Warning("Audio: no clip named '" + name + "' (looked for " + json.string() + " and .wav)");
+    Log::Warning("Audio: no clip named '" + name + "' (looked for " + RelativeToRoot(json.string()) +
+                 " and .wav)");
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/scene/SceneLoader.h"
 #include "tests/engine/audio/AudioTestClips.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,34 @@ TEST_F(AudioWorld, SwitchingOffStopsAndPlayOnStartPlaysOnEnable) {
     world.Destroy(s.gameObject());
     world.RunFrame(0.01);
     EXPECT_EQ(engine.ActiveVoices(), 0);
+}
+
+TEST_F(AudioWorld, SceneDataNamesClipsAndPlayOnStartSoundsFromTheLoad) {
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadSceneText(world, R"({"objects": [
+      {"name": "Camera", "tag": "MainCamera", "components": [{"type": "AudioListener"}]},
+      {"name": "Helicopter", "transform": {"position": [0, 20, 30]},
+       "components": [{"type": "AudioSource", "fields": {"clip": "helicopter_rotor_loop", "loop": true,
+         "spatialBlend": 1, "playOnStart": true, "volume": 0.8, "maxDistance": 1000}}]}
+    ]})",
+                                           "test.json", error))
+        << error;
+    Ref<AudioSource> rotor = world.FindByPath("Helicopter")->GetComponent<AudioSource>();
+    ASSERT_TRUE(rotor && rotor->clip);
+    EXPECT_EQ(rotor->clip->name, "helicopter_rotor_loop");
+    EXPECT_EQ(rotor->maxDistance, 1000.0f);
+    EXPECT_TRUE(rotor->IsPlaying());
+    for (int i = 0; i < 300; ++i) // three seconds: the loop goes on
+        world.RunFrame(0.01);
+    EXPECT_TRUE(rotor->IsPlaying());
+
+    World other;
+    EXPECT_FALSE(SceneLoader::LoadSceneText(
+        other,
+        R"({"objects": [{"name": "Speaker", "components": [{"type": "AudioSource", "fields": {"clip": "nope"}}]}]})",
+        "bad.json", error));
+    EXPECT_NE(error.find("clip"), std::string::npos) << error;
+    EXPECT_NE(error.find("nope"), std::string::npos) << error;
 }
 
 TEST(AudioWorldWithoutSetup, SourcesStillKeepTimeThroughAnAddedSystem) {
