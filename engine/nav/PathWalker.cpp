@@ -10,6 +10,15 @@ float FlatDistance(const glm::vec3& a, const glm::vec3& b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+glm::quat YawToward(const glm::quat& now, const glm::vec3& v, float maxDegrees) {
+    if (glm::length(glm::vec2(v.x, v.z)) < 1e-6f || !(maxDegrees > 0)) {
+        return now;
+    }
+    const glm::quat want = glm::angleAxis(std::atan2(v.x, v.z), glm::vec3(0, 1, 0));
+    const float angle = glm::degrees(glm::angle(glm::inverse(now) * want));
+    return angle <= maxDegrees || angle < 1e-3f ? want : glm::slerp(now, want, maxDegrees / angle);
+}
+
 void PathWalker::SetPath(const std::vector<glm::vec3>& points) {
     path.assign(points.begin(), points.end());
     // The first point is where the walker stood when the path was planned.

@@ -4,6 +4,7 @@
 // mesh (a capsule's centre).
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <vector>
 
@@ -33,5 +34,8 @@ private:
 };
 
 float FlatDistance(const glm::vec3& a, const glm::vec3& b);
+
+// `now` turned about +y toward facing the flat direction of v, by at most maxDegrees.
+glm::quat YawToward(const glm::quat& now, const glm::vec3& v, float maxDegrees);
 
 } // namespace dz
