@@ -1,5 +1,6 @@
 #include "engine/audio/WavFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -116,6 +117,46 @@ WavResult LoadWavFile(const std::string& path, const std::string& clipName) {
     std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string name = clipName.empty() ? std::filesystem::path(path).stem().string() : clipName;
     return ParseWav(std::as_bytes(std::span<const char>(raw)), path, name);
+}
+
+bool SaveWavFile(const AudioClip& clip, const std::string& path, std::string& error) {
+    const std::vector<float>& s = clip.Samples();
+    uint32_t dataBytes = uint32_t(s.size() * 2);
+    uint32_t rate = uint32_t(clip.SampleRate());
+    uint16_t channels = uint16_t(clip.Channels());
+    std::vector<uint8_t> out;
+    out.reserve(44 + dataBytes);
+    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    tag("RIFF");
+    u32(36 + dataBytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(kFormatPcm);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(uint16_t(channels * 2));
+    u16(16);
+    tag("data");
+    u32(dataBytes);
+    for (float v : s)
+        u16(uint16_t(int16_t(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, -1.0f, 1.0f) * 32767.0f))));
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    if (!file) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    return true;
 }
 
 } // namespace dz

@@ -21,4 +21,8 @@ WavResult ParseWav(std::span<const std::byte> bytes, const std::string& fileName
 // Reads and parses a file. The clip takes `clipName`, or the file's stem when that is empty.
 WavResult LoadWavFile(const std::string& path, const std::string& clipName = {});
 
+// Writes a clip as 16-bit PCM (samples clamped to [-1, 1]), so synthesised sounds can be listened
+// to outside the game. Returns false, with a reason naming the file, when it cannot be written.
+bool SaveWavFile(const AudioClip& clip, const std::string& path, std::string& error);
+
 } // namespace dz

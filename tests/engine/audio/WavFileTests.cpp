@@ -186,6 +186,21 @@ TEST(WavFile, LoadsFromDiskAndReportsMissingFiles) {
     WavResult r = LoadWavFile((dir / "click.wav").string());
     ASSERT_TRUE(r.clip) << r.error;
     EXPECT_EQ(r.clip->Name(), "click");
+    // What we write reads back (to 16-bit precision), stereo included.
+    auto stereo = std::make_shared<AudioClip>("s", 32000, 2, std::vector<float>{0.5f, -0.5f, 2.0f, -0.25f});
+    std::string error;
+    ASSERT_TRUE(SaveWavFile(*stereo, (dir / "out.wav").string(), error)) << error;
+    r = LoadWavFile((dir / "out.wav").string());
+    ASSERT_TRUE(r.clip) << r.error;
+    EXPECT_EQ(r.clip->SampleRate(), 32000);
+    EXPECT_EQ(r.clip->Channels(), 2);
+    ASSERT_EQ(r.clip->Frames(), 2);
+    const float expected[] = {0.5f, -0.5f, 1.0f, -0.25f}; // clamped to full scale
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(r.clip->Samples()[size_t(i)], expected[i], 1.0 / 32000) << i;
+    EXPECT_FALSE(SaveWavFile(*stereo, (dir / "no" / "such" / "dir.wav").string(), error));
+    EXPECT_NE(error.find("dir.wav: cannot be written"), std::string::npos);
+
     r = LoadWavFile((dir / "gone.wav").string());
     EXPECT_FALSE(r.clip);
     EXPECT_NE(r.error.find("gone.wav: cannot be opened"), std::string::npos);
