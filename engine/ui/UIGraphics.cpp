@@ -1,8 +1,7 @@
 #include "engine/ui/UIGraphics.h"
 
 #include "engine/render/Texture.h"
-
-#include <cstdlib>
+#include "engine/scene/DataPaths.h"
 
 namespace dz {
 
@@ -19,8 +18,7 @@ Texture* UIImage::LoadedTexture() {
     if (texture.empty())
         return loadedPath.empty() ? loaded.get() : nullptr;
     if (texture != loadedPath) {
-        const char* root = std::getenv("DROPZONE_ROOT");
-        loaded = Texture::Load(std::string(root ? root : ".") + "/data/" + texture);
+        loaded = Texture::Load(DataPath("data/" + texture));
         loadedPath = texture;
     }
     return loaded.get();

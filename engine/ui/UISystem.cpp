@@ -76,7 +76,7 @@ void UISystem::Collect(GameObject& obj, UIBox clip, bool clipped) {
 }
 
 void UISystem::Layout(World& world) {
-    std::vector<Canvas*> canvases;
+    canvases.clear();
     world.FindComponents<Canvas>(canvases);
     // Only the outermost canvases lay out; one inside another is part of its parent's tree.
     std::erase_if(canvases, [](Canvas* c) {
@@ -213,7 +213,7 @@ void UISystem::Draw() {
                     canvas.DrawImage(TopDown(part, h), img->LoadedTexture(), Vec(img->DrawColour(), opacity),
                                      uv);
             } else if (auto* text = dynamic_cast<UIText*>(c)) {
-                TextLayout layout = text->Layout(box.size, std::fabs(e.rect->toScreen.scale.y));
+                const TextLayout& layout = text->Layout(box.size, std::fabs(e.rect->toScreen.scale.y));
                 Rect r = TopDown(box, h);
                 for (const TextLayout::Piece& piece : layout.pieces) {
                     const std::shared_ptr<Font>& font = piece.bold ? Font::DefaultBold() : Font::Default();

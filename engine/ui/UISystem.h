@@ -54,6 +54,7 @@ private:
 
     glm::vec2 screen{1280.0f, 720.0f};
     std::vector<Element> elements;
+    std::vector<Canvas*> canvases;
     struct Capture {
         Ref<UIControl> control;
         glm::vec2 last{0.0f};

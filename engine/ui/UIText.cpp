@@ -155,12 +155,19 @@ TextLayout LayOutText(std::string_view text, const RichStyle& base, bool markup,
     return out;
 }
 
-TextLayout UIText::Layout(glm::vec2 boxSize, float ppu) const {
+const TextLayout& UIText::Layout(glm::vec2 boxSize, float ppu) const {
+    const Key& k = cachedFor;
+    if (k.text == text && k.box == boxSize && k.ppu == ppu && k.fontSize == fontSize &&
+        k.alignment == alignment && k.bold == bold && k.richText == richText && k.wrap == wrap &&
+        k.lineSpacing == lineSpacing && k.colour == DrawColour())
+        return cached;
+    cachedFor = Key{text, boxSize, ppu, fontSize, alignment, bold, richText, wrap, lineSpacing, DrawColour()};
     RichStyle base;
     base.size = static_cast<float>(fontSize > 0 ? fontSize : 14);
     base.colour = DrawColour();
     base.bold = bold;
-    return LayOutText(text, base, richText, wrap, boxSize.x, lineSpacing, alignment, boxSize, ppu);
+    cached = LayOutText(text, base, richText, wrap, boxSize.x, lineSpacing, alignment, boxSize, ppu);
+    return cached;
 }
 
 void UIText::Reflect(TypeBuilder<UIText>& t) {

@@ -54,10 +54,25 @@ public:
 
     UIText() { raycastTarget = false; }
 
-    // Lays the text out in a box of `boxSize` pixels at `pixelsPerUnit` (the canvas scale).
-    TextLayout Layout(glm::vec2 boxSize, float pixelsPerUnit) const;
+    // Lays the text out in a box of `boxSize` pixels at `pixelsPerUnit` (the canvas scale). The
+    // result is kept until the text, its style or the box change, so a steady HUD costs nothing.
+    const TextLayout& Layout(glm::vec2 boxSize, float pixelsPerUnit) const;
 
     static void Reflect(TypeBuilder<UIText>& t);
+
+private:
+    struct Key {
+        std::string text;
+        glm::vec2 box{-1.0f};
+        float ppu = 0;
+        int fontSize = 0;
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        bool bold = false, richText = false, wrap = false;
+        float lineSpacing = 0;
+        Color colour;
+    };
+    mutable Key cachedFor;
+    mutable TextLayout cached;
 };
 
 // The same for any text and style; the fonts are DejaVu Sans and its bold face.
