@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneLoader.h"
+#include "tests/engine/audio/AllocationCounter.h"
 #include "tests/engine/audio/AudioTestClips.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,34 @@ TEST_F(AudioWorld, SceneDataNamesClipsAndPlayOnStartSoundsFromTheLoad) {
         "bad.json", error));
     EXPECT_NE(error.find("clip"), std::string::npos) << error;
     EXPECT_NE(error.find("nope"), std::string::npos) << error;
+}
+
+TEST_F(AudioWorld, TheFramePassAllocatesNothing) {
+    GameObject& camera = world.CreateObject("Camera");
+    camera.tag = "MainCamera";
+    camera.AddComponent<AudioListener>();
+    std::vector<AudioSource*> sources;
+    for (int i = 0; i < 40; ++i) { // more than the pool holds: some voices are stolen
+        AudioSource& s = MakeSource("Source", {float(i), 0, 5});
+        s.loop = i % 2 == 0;
+        s.spatialBlend = 1.0f;
+        s.Play();
+        s.PlayOneShot(tone, 0.5f);
+        sources.push_back(&s);
+    }
+    world.RunFrame(0.01);
+    test::AllocationCount count;
+    for (int frame = 0; frame < 60; ++frame) { // voices end, loops wrap, sources move
+        for (AudioSource* s : sources)
+            s->transform().SetPosition({float(frame), 0, 5});
+        system.OnFrameEnd(world);
+    }
+    EXPECT_EQ(count.Stop(), 0);
+    EXPECT_GT(engine.ActiveVoices(), 0);
+
+    test::AllocationCount control; // the counter sees allocations: the first play of a clip makes a buffer
+    sources[0]->PlayOneShot(RegisterAudioClip(test::ToneClip(0.1, 300.0, kRate, 0.5f, "fresh_tone")));
+    EXPECT_GT(control.Stop(), 0);
 }
 
 TEST(AudioWorldWithoutSetup, SourcesStillKeepTimeThroughAnAddedSystem) {
