@@ -28,6 +28,8 @@ struct Clock {
     float deltaTime = 0;
     float unscaledDeltaTime = 0;
     double gameTime = 0;
+    double gameTimeCompensation = 0; // Kahan summation: fixed frame times add up exactly
+    double deltaTimeExact = 0;       // the scaled frame time before rounding to float
     double unscaledTime = 0;
     double realTime = 0;
     float timeScale = 1;

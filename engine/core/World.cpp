@@ -290,6 +290,12 @@ void World::Destroy(Component& component, double delay) {
     destroyQueue.push_back({{}, Ref<Component>(&component), delay <= 0 ? -1.0 : EngineClock().gameTime + delay});
 }
 
+void World::Clear() {
+    while (!roots.empty())
+        DestroyNow(*roots.back());
+    destroyQueue.clear();
+}
+
 void World::KeepOnSceneLoad(GameObject& object) {
     GameObject& r = object.root();
     r.keepOnLoad = true;
@@ -560,7 +566,7 @@ void World::ProcessStarts() {
 
 void World::RunFixedSteps() {
     Clock& clock = EngineClock();
-    clock.fixedAccumulator += clock.deltaTime;
+    clock.fixedAccumulator += clock.deltaTimeExact;
     int steps = 0;
     while (clock.fixedAccumulator + 1e-9 >= clock.fixedDeltaTime && steps < 1000) {
         ++steps;
@@ -588,10 +594,16 @@ void World::RunFrame(double realDeltaTime) {
     if (!std::isfinite(realDeltaTime) || realDeltaTime < 0)
         realDeltaTime = 0;
     clock.realTime += realDeltaTime;
-    clock.unscaledDeltaTime = static_cast<float>(std::min<double>(realDeltaTime, clock.maximumDeltaTime));
-    clock.unscaledTime += clock.unscaledDeltaTime;
-    clock.deltaTime = clock.unscaledDeltaTime * clock.timeScale;
-    clock.gameTime += clock.deltaTime;
+    const double unscaled = std::min<double>(realDeltaTime, clock.maximumDeltaTime);
+    clock.unscaledDeltaTime = static_cast<float>(unscaled);
+    clock.unscaledTime += unscaled;
+    clock.deltaTimeExact = unscaled * clock.timeScale;
+    clock.deltaTime = static_cast<float>(clock.deltaTimeExact);
+    // Compensated sum, so that after frame F at a fixed frame time dt game time reads (F + 1) * dt.
+    const double y = clock.deltaTimeExact - clock.gameTimeCompensation;
+    const double t = clock.gameTime + y;
+    clock.gameTimeCompensation = (t - clock.gameTime) - y;
+    clock.gameTime = t;
     ++clock.frameCount;
 
     for (size_t i = 0; i < systems.size(); ++i)

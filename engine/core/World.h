@@ -68,6 +68,9 @@ public:
     void Destroy(GameObject& object, double delay = 0);
     void Destroy(Component& component, double delay = 0);
     void KeepOnSceneLoad(GameObject& object);
+    // Destroys every scene object now (kept ones too), with their destruction calls, while the
+    // systems are still there to hear of it.
+    void Clear();
 
     const std::vector<GameObject*>& Roots() const { return roots; }
     // Look-ups among active objects in scene order (first match).

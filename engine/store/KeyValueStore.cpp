@@ -489,6 +489,19 @@ bool KeyValueStore::SetText(std::string_view key, std::string_view value) {
     return impl->StepWrite(impl->set, key);
 }
 
+KeyValueStore::StoredType KeyValueStore::TypeOf(std::string_view key) {
+    if (!impl->get) {
+        return StoredType::None;
+    }
+    ResetOnExit reset{impl->get};
+    switch (impl->StepRead(key)) {
+    case SQLITE_INTEGER: return StoredType::Int;
+    case SQLITE_FLOAT: return StoredType::Real;
+    case SQLITE_TEXT: return StoredType::Text;
+    default: return StoredType::None;
+    }
+}
+
 std::int64_t KeyValueStore::GetInt64(std::string_view key) {
     if (!impl->get) {
         return 0;

@@ -65,6 +65,9 @@ public:
     bool DeleteAll();
     // Every key, in byte order.
     std::vector<std::string> Keys();
+    // The type a key holds now (None when absent), for tools that print the whole store.
+    enum class StoredType { None, Int, Real, Text };
+    StoredType TypeOf(std::string_view key);
 
     // Forces the writes so far to the disk itself when the last such sync is more than a second
     // old. Cheap when there is nothing to do; meant to be called once a frame.

@@ -1,0 +1,24 @@
+#include "app/EngineSetup.h"
+
+#include "engine/scene/SceneLoader.h"
+
+namespace dz {
+
+EngineRuntime::EngineRuntime(const EngineOptions& options) : render(options.renderer) {
+    world.AddSystem(&input);
+    input.MakeCurrent();
+    if (options.scriptedInput)
+        input.UseScript();
+    world.AddSystem(&render);
+    world.AddSystem(&storeSync);
+    ready = SceneLoader::Install(world);
+}
+
+EngineRuntime::~EngineRuntime() {
+    world.Clear();
+    world.RemoveSystem(&storeSync);
+    world.RemoveSystem(&render);
+    world.RemoveSystem(&input);
+}
+
+} // namespace dz

@@ -1,0 +1,40 @@
+#pragma once
+// One running engine: the world and every engine system in its place in the frame, as the game,
+// the scenario runner and the benchmarks all set it up.
+
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/store/StoreSystem.h"
+
+#include <memory>
+
+namespace dz {
+
+struct EngineOptions {
+    bool scriptedInput = false; // the runner's timeline instead of the devices
+    Renderer* renderer = nullptr; // null: headless
+};
+
+class EngineRuntime {
+public:
+    explicit EngineRuntime(const EngineOptions& options);
+    ~EngineRuntime();
+    EngineRuntime(const EngineRuntime&) = delete;
+    EngineRuntime& operator=(const EngineRuntime&) = delete;
+
+    World& GetWorld() { return world; }
+    InputSystem& Input() { return input; }
+    RenderSystem& Render() { return render; }
+    // False when the scene list could not be read (logged).
+    bool Ready() const { return ready; }
+
+private:
+    World world;
+    InputSystem input;
+    RenderSystem render;
+    StoreSyncSystem storeSync;
+    bool ready = false;
+};
+
+} // namespace dz

@@ -1,0 +1,636 @@
+#include "app/ScenarioRunner.h"
+
+#include "app/EngineSetup.h"
+#include "engine/audio/AudioClipAsset.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/math/NumberText.h"
+#include "engine/math/Random.h"
+#include "engine/scene/DataPaths.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/scene/ValueJson.h"
+#include "engine/store/StoreSystem.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace dz {
+using nlohmann::json;
+
+namespace {
+
+struct BadScenario {
+    std::string what;
+};
+
+[[noreturn]] void Bad(const std::string& what) { throw BadScenario{what}; }
+
+std::string FrameText(int64_t frame) { return "frame " + std::to_string(frame) + ": "; }
+
+class Output {
+public:
+    explicit Output(std::FILE* f) : file(f) {}
+    void Line(const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fputc('\n', file);
+    }
+    std::FILE* file;
+};
+
+struct Target {
+    GameObject* object = nullptr;
+    const TypeInfo* type = nullptr;
+    int index = 0;
+    const FieldInfo* field = nullptr;
+    void* address = nullptr;
+};
+
+// Resolves path + component + field, or fails naming what is missing.
+Target ResolveField(World& world, const json& spec, int64_t frame) {
+    auto text = [&](const char* key) {
+        auto it = spec.find(key);
+        if (it == spec.end() || !it->is_string())
+            Bad(FrameText(frame) + "'" + key + "' must be a string");
+        return it->get<std::string>();
+    };
+    Target t;
+    const std::string path = text("path");
+    t.object = world.FindByPath(path);
+    if (!t.object)
+        Bad(FrameText(frame) + "no object at path '" + path + "'");
+    std::string component = text("component");
+    if (size_t hash = component.find('#'); hash != std::string::npos) {
+        const std::string digits = component.substr(hash + 1);
+        if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+            Bad(FrameText(frame) + "bad component index in '" + component + "'");
+        t.index = std::stoi(digits);
+        component = component.substr(0, hash);
+    }
+    t.type = TypeRegistry::Get().Find(component);
+    if (!t.type)
+        Bad(FrameText(frame) + "unknown component '" + component + "'");
+    t.address = FieldTarget(*t.object, *t.type, t.index);
+    if (!t.address)
+        Bad(FrameText(frame) + "'" + path + "' has no component " + text("component"));
+    const std::string field = text("field");
+    t.field = t.type->FindField(field);
+    if (!t.field)
+        Bad(FrameText(frame) + "component " + component + " has no field '" + field + "'");
+    return t;
+}
+
+PathResolver WorldResolver(World& world) {
+    return [&world](std::string_view path, Handle& out, std::string& e) {
+        GameObject* o = world.FindByPath(path);
+        if (!o) {
+            e = "no object at path '" + std::string(path) + "'";
+            return false;
+        }
+        out = o->GetHandle();
+        return true;
+    };
+}
+
+void SetField(World& world, const Target& t, const json& value, int64_t frame, const std::string& what) {
+    std::string error;
+    Value v;
+    if (!JsonToValue(value, t.field->desc, WorldResolver(world), v, error) || !t.field->set(t.address, v, error))
+        Bad(FrameText(frame) + what + " " + t.object->Path() + " " + t.type->name + "." + t.field->name + ": " +
+            error);
+}
+
+MessageArg ArgFromJson(const json& arg, std::vector<float>& storage, int64_t frame) {
+    if (arg.is_number_integer()) {
+        const int64_t i = arg.get<int64_t>();
+        if (i < INT32_MIN || i > INT32_MAX)
+            Bad(FrameText(frame) + "send: integer argument out of range");
+        return MessageArg(static_cast<int32_t>(i));
+    }
+    if (arg.is_number())
+        return MessageArg(arg.get<float>());
+    if (arg.is_object() && arg.size() == 1 && arg.contains("double") && arg["double"].is_number())
+        return MessageArg(arg["double"].get<double>());
+    if (arg.is_array()) {
+        storage.clear();
+        for (const json& x : arg) {
+            if (!x.is_number())
+                Bad(FrameText(frame) + "send: an array argument holds numbers only");
+            storage.push_back(x.get<float>());
+        }
+        return MessageArg(std::span<const float>(storage));
+    }
+    Bad(FrameText(frame) + "send: 'arg' is an integer, a number, {\"double\": x} or an array of numbers");
+}
+
+uint64_t StateHash(World& world) {
+    uint64_t h = 1469598103934665603ull;
+    std::string text;
+    auto mix = [&](const std::string& s) {
+        for (unsigned char c : s) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    };
+    const TypeInfo* goType = TypeRegistry::Get().Find("GameObject");
+    const TypeInfo* trType = TypeRegistry::Get().Find("Transform");
+    auto hashFields = [&](const TypeInfo& type, const void* address) {
+        for (const FieldInfo& f : type.fields) {
+            text.clear();
+            text += type.name;
+            text += '.';
+            text += f.name;
+            text += '=';
+            AppendValueJson(text, f.get(address), f.desc);
+            text += ';';
+            mix(text);
+        }
+    };
+    world.ForEachObject([&](GameObject& o) {
+        hashFields(*goType, &o);
+        hashFields(*trType, &o.transform);
+        for (Component* c : o.components())
+            hashFields(c->Type(), c->Type().target(c));
+    });
+    return h;
+}
+
+std::string StoreJson(KeyValueStore& store) {
+    std::string out = "{";
+    bool first = true;
+    for (const std::string& key : store.Keys()) {
+        if (!first)
+            out += ',';
+        first = false;
+        AppendJsonString(out, key);
+        out += ':';
+        switch (store.TypeOf(key)) {
+        case KeyValueStore::StoredType::Int: out += FormatInteger(store.GetInt64(key)); break;
+        case KeyValueStore::StoredType::Real: out += FormatReal(store.GetReal(key)); break;
+        case KeyValueStore::StoredType::Text: AppendJsonString(out, store.GetText(key)); break;
+        default: out += "null"; break;
+        }
+    }
+    return out + "}";
+}
+
+void CheckKeys(const json& j, std::initializer_list<const char*> allowed, const std::string& where) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (std::find_if(allowed.begin(), allowed.end(), [&](const char* k) { return it.key() == k; }) ==
+            allowed.end())
+            Bad(where + "unknown key '" + it.key() + "'");
+}
+
+class Run {
+public:
+    Run(const json& doc, Output& out) : doc(doc), out(out) {}
+
+    void Execute() {
+        if (!doc.is_object())
+            Bad("a scenario is a JSON object");
+        CheckKeys(doc, {"scene", "seed", "frameTime", "frames", "store", "spawn", "timeline", "trace"}, "");
+        const int64_t frames = Integer("frames", 1, 0, 10'000'000);
+        const double frameTime = Number("frameTime", 1.0 / 60.0);
+        if (!(frameTime > 0) || frameTime > 1)
+            Bad("'frameTime' must be in (0, 1] seconds");
+        const int64_t seed = Integer("seed", 1, INT64_MIN, INT64_MAX);
+        ReadTimeline(frames);
+        ReadTrace();
+
+        // A fresh temporary store: never the player's own.
+        KeyValueStore& store = EngineStore();
+        store.OpenTemporary();
+        if (auto s = doc.find("store"); s != doc.end())
+            FillStore(store, *s);
+        EngineRandom().Seed(static_cast<uint64_t>(seed));
+
+        EngineOptions options;
+        options.scriptedInput = true;
+        EngineRuntime runtime(options);
+        if (!runtime.Ready())
+            Bad("the engine could not start (data/scenes.json)");
+        World& world = runtime.GetWorld();
+        LoadScene(world);
+        Spawn(world);
+        InstallTraces(world);
+
+        ScriptedInput& script = runtime.Input().Script();
+        for (int64_t f = 0; f < frames; ++f) {
+            currentFrame = f;
+            auto range = byFrame.equal_range(f);
+            for (auto it = range.first; it != range.second; ++it)
+                Apply(world, script, *it->second, f);
+            world.RunFrame(frameTime);
+            for (auto it = range.first; it != range.second; ++it)
+                if (auto p = it->second->find("probe"); p != it->second->end())
+                    Probe(world, *p, f);
+        }
+        RemoveTraces(world);
+        std::string last = "{\"final\":true,\"frames\":" + FormatInteger(frames) +
+                           ",\"time\":" + FormatReal(Time::GameTime()) + ",\"store\":" + StoreJson(store) +
+                           ",\"stateHash\":\"";
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(StateHash(world)));
+        last += hex;
+        last += "\"}";
+        out.Line(last);
+        store.OpenTemporary();
+    }
+
+    ~Run() { RemoveTracesNoWorld(); }
+
+private:
+    int64_t Integer(const char* key, int64_t fallback, int64_t lo, int64_t hi) {
+        auto it = doc.find(key);
+        if (it == doc.end())
+            return fallback;
+        if (!it->is_number_integer() || it->get<int64_t>() < lo || it->get<int64_t>() > hi)
+            Bad(std::string("'") + key + "' must be a whole number from " + std::to_string(lo) + " to " +
+                std::to_string(hi));
+        return it->get<int64_t>();
+    }
+    double Number(const char* key, double fallback) {
+        auto it = doc.find(key);
+        if (it == doc.end())
+            return fallback;
+        if (!it->is_number())
+            Bad(std::string("'") + key + "' must be a number");
+        return it->get<double>();
+    }
+
+    void ReadTimeline(int64_t frames) {
+        auto t = doc.find("timeline");
+        if (t == doc.end())
+            return;
+        if (!t->is_array())
+            Bad("'timeline' must be an array");
+        for (const json& e : *t) {
+            if (!e.is_object() || !e.contains("frame") || !e["frame"].is_number_integer())
+                Bad("every timeline entry needs an integer 'frame'");
+            const int64_t f = e["frame"].get<int64_t>();
+            if (f < 0 || f >= frames)
+                Bad("timeline entry at frame " + std::to_string(f) + " is outside 0.." + std::to_string(frames - 1));
+            CheckKeys(e, {"frame", "axis", "hold", "release", "press", "set", "send", "probe", "timeScale", "click",
+                          "touch"},
+                      FrameText(f));
+            byFrame.emplace(f, &e);
+        }
+    }
+
+    void ReadTrace() {
+        auto t = doc.find("trace");
+        if (t == doc.end())
+            return;
+        if (!t->is_array())
+            Bad("'trace' must be an array");
+        for (const json& k : *t) {
+            const std::string kind = k.is_string() ? k.get<std::string>() : "";
+            if (kind == "sound")
+                traceSound = true;
+            else if (kind == "object")
+                traceObject = true;
+            else if (kind == "log")
+                traceLog = true;
+            else if (kind == "message")
+                traceMessage = true;
+            else
+                Bad("trace: unknown kind " + k.dump() + " (sound, object, log, message)");
+        }
+    }
+
+    void FillStore(KeyValueStore& store, const json& s) {
+        if (!s.is_object())
+            Bad("'store' must map keys to values");
+        for (auto it = s.begin(); it != s.end(); ++it) {
+            const json& v = it.value();
+            if (v.is_number_integer())
+                store.SetInt(it.key(), v.get<int64_t>());
+            else if (v.is_number())
+                store.SetReal(it.key(), v.get<double>());
+            else if (v.is_string())
+                store.SetText(it.key(), v.get<std::string>());
+            else
+                Bad("store: '" + it.key() + "' must be an integer, a number or a text");
+        }
+    }
+
+    void LoadScene(World& world) {
+        auto s = doc.find("scene");
+        if (s == doc.end())
+            Bad("'scene' is required: a file relative to the repository root, or an inline scene");
+        std::string error;
+        bool ok = s->is_string() ? SceneLoader::LoadSceneFile(world, s->get<std::string>(), error)
+                                 : SceneLoader::LoadSceneJson(world, *s, "inline scene", error);
+        if (!ok)
+            Bad("scene: " + error);
+    }
+
+    void Spawn(World& world) {
+        auto sp = doc.find("spawn");
+        if (sp == doc.end())
+            return;
+        if (!sp->is_array())
+            Bad("'spawn' must be an array");
+        for (const json& e : *sp) {
+            if (!e.is_object() || !e.contains("template") || !e["template"].is_string())
+                Bad("every spawn entry needs a 'template' name");
+            CheckKeys(e, {"template", "name", "position", "rotation", "fields"}, "spawn: ");
+            std::string error;
+            Template* tpl = SceneLoader::LoadTemplate(e["template"].get<std::string>(), error);
+            if (!tpl)
+                Bad("spawn: " + error);
+            glm::vec3 pos(0), euler(0);
+            auto vec = [&](const char* key, glm::vec3& out) {
+                if (auto it = e.find(key); it != e.end()) {
+                    if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
+                        !(*it)[2].is_number())
+                        Bad(std::string("spawn: '") + key + "' must be [x, y, z]");
+                    out = glm::vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+                }
+            };
+            vec("position", pos);
+            vec("rotation", euler);
+            GameObject* obj = world.Instantiate(tpl, pos, EulerToQuatDegrees(euler));
+            if (!obj)
+                Bad("spawn: template '" + tpl->name + "' is empty");
+            if (auto n = e.find("name"); n != e.end()) {
+                if (!n->is_string())
+                    Bad("spawn: 'name' must be a string");
+                obj->name = n->get<std::string>();
+            }
+            if (auto f = e.find("fields"); f != e.end()) {
+                if (!f->is_object())
+                    Bad("spawn: 'fields' maps \"Component.field\" to values");
+                for (auto it = f->begin(); it != f->end(); ++it) {
+                    const std::string key = it.key();
+                    const size_t dot = key.find('.');
+                    if (dot == std::string::npos)
+                        Bad("spawn: field '" + key + "' must be written \"Component.field\"");
+                    json spec{{"path", obj->Path()}, {"component", key.substr(0, dot)}, {"field", key.substr(dot + 1)}};
+                    Target t = ResolveField(world, spec, 0);
+                    SetField(world, t, it.value(), 0, "spawn:");
+                }
+            }
+        }
+    }
+
+    static glm::quat EulerToQuatDegrees(const glm::vec3& e);
+
+    void Apply(World& world, ScriptedInput& script, const json& e, int64_t f) {
+        auto names = [&](const char* key, auto&& fn) {
+            auto it = e.find(key);
+            if (it == e.end())
+                return;
+            if (!it->is_array())
+                Bad(FrameText(f) + "'" + key + "' must be an array of input names");
+            for (const json& n : *it) {
+                if (!n.is_string() || !fn(n.get<std::string>()))
+                    Bad(FrameText(f) + key + ": unknown input name " + n.dump());
+            }
+        };
+        names("release", [&](const std::string& n) { return script.Release(n); });
+        names("hold", [&](const std::string& n) { return script.Hold(n); });
+        names("press", [&](const std::string& n) { return script.Press(n); });
+        if (auto a = e.find("axis"); a != e.end()) {
+            if (!a->is_object())
+                Bad(FrameText(f) + "'axis' maps axis names to readings");
+            for (auto it = a->begin(); it != a->end(); ++it) {
+                if (!it.value().is_number() || !script.SetAxis(it.key(), it.value().get<float>()))
+                    Bad(FrameText(f) + "axis: unknown axis or bad reading for '" + it.key() + "'");
+            }
+        }
+        if (auto t = e.find("timeScale"); t != e.end()) {
+            if (!t->is_number() || t->get<double>() < 0)
+                Bad(FrameText(f) + "'timeScale' must be a number >= 0");
+            Time::SetTimeScale(t->get<float>());
+        }
+        if (auto s = e.find("set"); s != e.end()) {
+            if (!s->is_object() || !s->contains("value"))
+                Bad(FrameText(f) + "'set' needs path, component, field and value");
+            Target t = ResolveField(world, *s, f);
+            if (t.field->readOnly)
+                Bad(FrameText(f) + t.type->name + "." + t.field->name + " is read-only");
+            SetField(world, t, (*s)["value"], f, "set");
+        }
+        if (auto s = e.find("send"); s != e.end())
+            Send(world, *s, f);
+        if (auto c = e.find("click"); c != e.end()) {
+            if (!c->is_string() || !world.FindByPath(c->get<std::string>()))
+                Bad(FrameText(f) + "click: no object at path " + c->dump());
+            Click(world, *world.FindByPath(c->get<std::string>()), f);
+        }
+        if (auto t = e.find("touch"); t != e.end()) {
+            if (!t->is_object() || !t->contains("stick") || !(*t)["stick"].is_string() || !t->contains("value") ||
+                !(*t)["value"].is_array() || (*t)["value"].size() != 2)
+                Bad(FrameText(f) + "'touch' is {\"stick\": PATH, \"value\": [x, y]}");
+            std::string stick = (*t)["stick"].get<std::string>();
+            if (GameObject* o = world.FindByPath(stick))
+                stick = o->name;
+            const json& v = (*t)["value"];
+            if (!v[0].is_number() || !v[1].is_number() || !script.SetTouchStick(stick, v[0].get<float>(), v[1].get<float>()))
+                Bad(FrameText(f) + "touch: no touch stick '" + stick + "'");
+        }
+    }
+
+    void Click(World& world, GameObject& target, int64_t f);
+
+    void Send(World& world, const json& s, int64_t f) {
+        if (!s.is_object() || !s.contains("path") || !s["path"].is_string() || !s.contains("message") ||
+            !s["message"].is_string())
+            Bad(FrameText(f) + "'send' needs path and message");
+        CheckKeys(s, {"path", "message", "arg", "delivery", "required"}, FrameText(f) + "send: ");
+        GameObject* target = world.FindByPath(s["path"].get<std::string>());
+        if (!target)
+            Bad(FrameText(f) + "send: no object at path '" + s["path"].get<std::string>() + "'");
+        const std::string name = s["message"].get<std::string>();
+        MessageId id = FindMessage(name);
+        if (!id)
+            Bad(FrameText(f) + "send: no component receives a message named '" + name + "'");
+        Delivery delivery = Delivery::ToObject;
+        if (auto d = s.find("delivery"); d != s.end()) {
+            const std::string dv = d->is_string() ? d->get<std::string>() : "";
+            if (dv == "upward")
+                delivery = Delivery::Upward;
+            else if (dv == "broadcast")
+                delivery = Delivery::Broadcast;
+            else if (dv != "object")
+                Bad(FrameText(f) + "send: 'delivery' is \"object\", \"upward\" or \"broadcast\"");
+        }
+        bool required = false;
+        if (auto r = s.find("required"); r != s.end()) {
+            if (!r->is_boolean())
+                Bad(FrameText(f) + "send: 'required' must be true or false");
+            required = r->get<bool>();
+        }
+        std::vector<float> storage;
+        MessageArg arg;
+        if (auto a = s.find("arg"); a != s.end())
+            arg = ArgFromJson(*a, storage, f);
+        SendMessage(*target, id, arg, delivery, required);
+    }
+
+    void Probe(World& world, const json& probes, int64_t f) {
+        if (!probes.is_array())
+            Bad(FrameText(f) + "'probe' must be an array of {path, component, field}");
+        for (const json& p : probes) {
+            if (!p.is_object())
+                Bad(FrameText(f) + "each probe is {path, component, field}");
+            Target t = ResolveField(world, p, f);
+            std::string line = "{\"frame\":" + FormatInteger(f) + ",\"time\":" + FormatReal(Time::GameTime()) +
+                               ",\"path\":";
+            AppendJsonString(line, p["path"].get<std::string>());
+            line += ",\"component\":";
+            AppendJsonString(line, p["component"].get<std::string>());
+            line += ",\"field\":";
+            AppendJsonString(line, t.field->name);
+            line += ",\"value\":";
+            AppendValueJson(line, t.field->get(t.address), t.field->desc);
+            line += "}";
+            out.Line(line);
+        }
+    }
+
+    std::string EventHead(const char* kind) const {
+        return "{\"frame\":" + FormatInteger(currentFrame) + ",\"event\":\"" + kind + "\"";
+    }
+
+    void InstallTraces(World& world) {
+        if (traceObject) {
+            world.onObjectCreated = [this](GameObject& o) {
+                std::string line = EventHead("created") + ",\"path\":";
+                AppendJsonString(line, o.Path());
+                out.Line(line + "}");
+            };
+            world.onObjectDestroyed = [this](GameObject& o) {
+                std::string line = EventHead("destroyed") + ",\"path\":";
+                AppendJsonString(line, o.Path());
+                out.Line(line + "}");
+            };
+        }
+        if (traceLog) {
+            Log::SetStderr(false);
+            logSink = Log::AddSink([this](LogLevel level, std::string_view text) {
+                std::string line = EventHead("log") + ",\"level\":\"" + LogLevelName(level) + "\",\"text\":";
+                AppendJsonString(line, text);
+                out.Line(line + "}");
+            });
+        }
+        if (traceMessage) {
+            activeRun = this;
+            MessageHooks::onSend = [](GameObject& target, MessageId id, Delivery d, int receivers) {
+                std::string line = activeRun->EventHead("message") + ",\"message\":";
+                AppendJsonString(line, MessageName(id));
+                line += ",\"path\":";
+                AppendJsonString(line, target.Path());
+                line += std::string(",\"delivery\":\"") +
+                        (d == Delivery::Upward ? "upward" : d == Delivery::Broadcast ? "broadcast" : "object") +
+                        "\",\"receivers\":" + FormatInteger(receivers) + "}";
+                activeRun->out.Line(line);
+            };
+            MessageHooks::onUnreceived = [](GameObject& target, MessageId id) {
+                std::string line = activeRun->EventHead("unreceived") + ",\"message\":";
+                AppendJsonString(line, MessageName(id));
+                line += ",\"path\":";
+                AppendJsonString(line, target.Path());
+                activeRun->out.Line(line + "}");
+            };
+        }
+        if (traceSound) {
+            soundHook = AddAudioPlayHook([this](const AudioPlayEvent& e) {
+                std::string line = EventHead("sound") + ",\"clip\":";
+                AppendJsonString(line, e.clip.name);
+                line += ",\"volume\":" + FormatReal(e.volume) + ",\"pitch\":" + FormatReal(e.pitch) + ",\"position\":[" +
+                        FormatReal(e.position.x) + "," + FormatReal(e.position.y) + "," + FormatReal(e.position.z) +
+                        "],\"source\":";
+                AppendJsonString(line, e.source.gameObject().Path());
+                out.Line(line + "}");
+            });
+        }
+    }
+
+    void RemoveTraces(World& world) {
+        world.onObjectCreated = nullptr;
+        world.onObjectDestroyed = nullptr;
+        RemoveTracesNoWorld();
+    }
+
+    void RemoveTracesNoWorld() {
+        if (logSink) {
+            Log::RemoveSink(logSink);
+            Log::SetStderr(true);
+            logSink = 0;
+        }
+        if (soundHook) {
+            RemoveAudioPlayHook(soundHook);
+            soundHook = 0;
+        }
+        if (activeRun == this) {
+            MessageHooks::onSend = nullptr;
+            MessageHooks::onUnreceived = nullptr;
+            activeRun = nullptr;
+        }
+    }
+
+    static inline Run* activeRun = nullptr;
+    const json& doc;
+    Output& out;
+    std::multimap<int64_t, const json*> byFrame;
+    bool traceSound = false, traceObject = false, traceLog = false, traceMessage = false;
+    int logSink = 0;
+    int soundHook = 0;
+    int64_t currentFrame = 0;
+};
+
+} // namespace
+} // namespace dz
+
+#include "engine/math/Rotation.h"
+
+namespace dz {
+namespace {
+
+glm::quat Run::EulerToQuatDegrees(const glm::vec3& e) { return EulerToQuat(e); }
+
+// Clicks go to the element's click handler through the interface module when there is one;
+// until then an element is clicked by sending it "OnClick".
+void Run::Click(World&, GameObject& target, int64_t) { SendMessage(target, "OnClick"); }
+
+} // namespace
+
+ScenarioResult RunScenarioText(const std::string& text, const std::string& label, std::FILE* file) {
+    ScenarioResult result;
+    Output out(file);
+    try {
+        json doc = json::parse(text);
+        Run run(doc, out);
+        run.Execute();
+    } catch (const json::parse_error& e) {
+        result.exitCode = 2;
+        result.error = label + ": malformed JSON at byte " + std::to_string(e.byte);
+    } catch (const BadScenario& e) {
+        result.exitCode = 2;
+        result.error = label + ": " + e.what;
+    } catch (const json::exception& e) {
+        result.exitCode = 2;
+        result.error = label + ": " + e.what();
+    }
+    std::fflush(file);
+    return result;
+}
+
+ScenarioResult RunScenarioFile(const std::string& file, std::FILE* out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        in.open(DataPath(file), std::ios::binary);
+    if (!in)
+        return {2, file + ": cannot be read"};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return RunScenarioText(ss.str(), RelativeToRoot(file), out);
+}
+
+} // namespace dz

@@ -1,0 +1,94 @@
+// dropzone: the game. `dropzone --scenario FILE` runs a scripted scenario headless.
+#include "app/EngineSetup.h"
+#include "app/ScenarioRunner.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/store/StoreSystem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: dropzone [--data-dir DIR] [--headless] [--frames N] [--scene NAME]\n"
+                 "       dropzone --scenario FILE [--out FILE]\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string scenario, outFile, dataDir, scene;
+    long frames = 600;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "dropzone: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--scenario")
+            scenario = next();
+        else if (a == "--out")
+            outFile = next();
+        else if (a == "--data-dir")
+            dataDir = next();
+        else if (a == "--scene")
+            scene = next();
+        else if (a == "--frames")
+            frames = std::strtol(next().c_str(), nullptr, 10);
+        else if (a == "--headless")
+            continue;
+        else if (a == "--help" || a == "-h") {
+            Usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "dropzone: unknown option %s\n", a.c_str());
+            Usage();
+            return 2;
+        }
+    }
+
+    if (!scenario.empty()) {
+        std::FILE* out = stdout;
+        if (!outFile.empty()) {
+            out = std::fopen(outFile.c_str(), "wb");
+            if (!out) {
+                std::fprintf(stderr, "dropzone: cannot write %s\n", outFile.c_str());
+                return 2;
+            }
+        }
+        dz::ScenarioResult r = dz::RunScenarioFile(scenario, out);
+        if (out != stdout)
+            std::fclose(out);
+        if (r.exitCode != 0)
+            std::fprintf(stderr, "dropzone: %s\n", r.error.c_str());
+        return r.exitCode;
+    }
+
+    // The player's own saved progress.
+    dz::KeyValueStore& store = dz::EngineStore();
+    if (!(dataDir.empty() ? store.OpenDefault() : store.Open(dataDir)))
+        dz::Log::Warning("saved progress is kept in memory for this run");
+
+    dz::EngineOptions options;
+    dz::EngineRuntime runtime(options);
+    if (!runtime.Ready())
+        return 1;
+    dz::World& world = runtime.GetWorld();
+    if (!scene.empty())
+        world.LoadScene(scene);
+    else
+        world.LoadScene(0);
+    std::printf("dropzone: no window yet; running scene %s headless for %ld frames\n",
+                scene.empty() ? world.SceneList().front().c_str() : scene.c_str(), frames);
+    for (long f = 0; f < frames; ++f)
+        world.RunFrame(1.0 / 60.0);
+    std::printf("dropzone: ran %ld frames, %zu objects in the scene\n", frames, world.Roots().size());
+    return 0;
+}
