@@ -76,10 +76,12 @@ struct Reader {
     }
 
     void Unknown(const json& obj, const std::string& path, std::initializer_list<const char*> known) {
-        for (auto& [k, v] : obj.items())
-            if (std::find_if(known.begin(), known.end(), [&](const char* n) { return k == n; }) ==
+        for (const auto& item : obj.items()) {
+            const std::string& key = item.key();
+            if (std::find_if(known.begin(), known.end(), [&](const char* n) { return key == n; }) ==
                 known.end())
-                Warn(path + k, "unknown field; ignored");
+                Warn(path + key, "unknown field; ignored");
+        }
     }
 
     static std::string Text(float v) {
