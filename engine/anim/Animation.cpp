@@ -135,8 +135,7 @@ void Animation::Step(float dt) {
     eventScratch.assign(fired.begin(), fired.end());
     for (const FiredEvent& e : eventScratch) {
         const ClipEvent& ev = *e.event;
-        const MessageArg arg = ev.hasFloat ? MessageArg(ev.floatParameter) : MessageArg();
-        SendMessage(gameObject(), ev.message, arg, Delivery::ToObject, true);
+        DeliverClipEvent(gameObject(), ev, unreceived, "Animation");
     }
 }
 

@@ -70,6 +70,7 @@ private:
     PoseTargets targets;
     int boundChannels = -1; // channel count the targets were bound for
     std::vector<FiredEvent> eventScratch;
+    std::vector<MessageId> unreceived; // event names already reported as unreceived
     AnimationSystem* system = nullptr;
 };
 

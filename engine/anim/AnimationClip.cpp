@@ -119,13 +119,23 @@ glm::vec4 AnimationCurve::Evaluate(float t) const {
     const float span = times[hi] - times[lo];
     const float f = span > 0 ? (t - times[lo]) / span : 1.0f;
     if (property == CurveProperty::Rotation) {
-        const glm::quat a(values[lo].w, values[lo].x, values[lo].y, values[lo].z);
-        glm::quat b(values[hi].w, values[hi].x, values[hi].y, values[hi].z);
-        if (glm::dot(a, b) < 0) {
-            b = -b;
+        const glm::vec4& a = values[lo];
+        glm::vec4 b = values[hi];
+        float theta;
+        if (segmentAngle.size() + 1 == values.size()) {
+            theta = segmentAngle[lo];
+        } else {
+            if (glm::dot(a, b) < 0) {
+                b = -b;
+            }
+            theta = std::acos(std::clamp(glm::dot(a, b), -1.0f, 1.0f));
         }
-        const glm::quat q = glm::slerp(a, b, f);
-        return glm::vec4(q.x, q.y, q.z, q.w);
+        if (theta < 1e-3f) {
+            const glm::vec4 q = a + (b - a) * f;
+            return q / glm::length(q);
+        }
+        const float inv = 1.0f / std::sin(theta);
+        return a * (std::sin((1 - f) * theta) * inv) + b * (std::sin(f * theta) * inv);
     }
     return values[lo] + (values[hi] - values[lo]) * f;
 }
@@ -183,6 +193,19 @@ void CollectEventPasses(const AnimationClip& clip, WrapMode mode, float from, fl
     }
 }
 
+void AnimationCurve::Prepare() {
+    segmentAngle.clear();
+    if (property != CurveProperty::Rotation || values.size() < 2) {
+        return;
+    }
+    for (size_t i = 1; i < values.size(); ++i) {
+        if (glm::dot(values[i - 1], values[i]) < 0) {
+            values[i] = -values[i];
+        }
+        segmentAngle.push_back(std::acos(std::clamp(glm::dot(values[i - 1], values[i]), -1.0f, 1.0f)));
+    }
+}
+
 ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
     if (!doc.is_object()) {
         Log::Error("animation clip " + source + ": not a JSON object");
@@ -223,6 +246,7 @@ ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
                         ReadKeys(*keys, c, p.width, "tracks[" + std::to_string(i) + "]." + p.key, source);
                         if (!c.times.empty()) {
                             lastKey = std::max(lastKey, c.times.back());
+                            c.Prepare();
                             clip->curves.push_back(std::move(c));
                         }
                     }

@@ -34,6 +34,10 @@ struct AnimationCurve {
     // Value at clip time t (clamped to the first and last key); rotation keys are slerped along
     // the shorter arc, everything else is linear.
     glm::vec4 Evaluate(float t) const;
+    // Rotation curves: flips keys onto the shorter arc from their predecessor and caches each
+    // segment's angle, so sampling needs no acos. Called by the loader; call it after editing keys.
+    void Prepare();
+    std::vector<float> segmentAngle; // radians between key i and i + 1 (rotation curves)
 };
 
 struct ClipEvent {

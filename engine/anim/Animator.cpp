@@ -138,8 +138,7 @@ void Animator::Step(float dt) {
     eventScratch.assign(fired.begin(), fired.end());
     for (const AnimatorEvent& e : eventScratch) {
         const ClipEvent& ev = *e.event;
-        const MessageArg arg = ev.hasFloat ? MessageArg(ev.floatParameter) : MessageArg();
-        SendMessage(gameObject(), ev.message, arg, Delivery::ToObject, true);
+        DeliverClipEvent(gameObject(), ev, unreceived, "Animator");
     }
 }
 

@@ -84,6 +84,7 @@ private:
     glm::quat worldDeltaRotation{1, 0, 0, 0};
     mutable std::vector<std::string> warned;
     std::vector<AnimatorEvent> eventScratch;
+    std::vector<MessageId> unreceived; // event names already reported as unreceived
     AnimationSystem* system = nullptr;
 };
 

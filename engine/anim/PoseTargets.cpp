@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 
+#include <algorithm>
+
 namespace dz {
 namespace {
 
@@ -25,6 +27,16 @@ glm::vec4 RestOf(GameObject* o, const ChannelKey& key) {
 }
 
 } // namespace
+
+void DeliverClipEvent(GameObject& object, const ClipEvent& ev, std::vector<MessageId>& unreceived,
+                      const char* playerKind) {
+    const MessageArg arg = ev.hasFloat ? MessageArg(ev.floatParameter) : MessageArg();
+    if (SendMessage(object, ev.message, arg) == 0 &&
+        std::find(unreceived.begin(), unreceived.end(), ev.message) == unreceived.end()) {
+        unreceived.push_back(ev.message);
+        Log::Warning(std::string(playerKind) + " on '" + object.name + "': clip event '" + ev.function + "' has no receiver");
+    }
+}
 
 void PoseTargets::Bind(GameObject& root, const ChannelTable& table, PoseBlender& pose, const std::string& owner) {
     pose.Resize(table);

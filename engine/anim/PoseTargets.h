@@ -33,4 +33,9 @@ private:
     std::string scratch;
 };
 
+// Calls the event's method on the object through a named message. An event nobody receives is
+// logged once per name in `unreceived` (the player's own list), naming the player's kind.
+void DeliverClipEvent(GameObject& object, const ClipEvent& event, std::vector<MessageId>& unreceived,
+                      const char* playerKind);
+
 } // namespace dz
