@@ -1,10 +1,12 @@
 #include "app/EngineSetup.h"
 
+#include "engine/scene/DataPaths.h"
 #include "engine/scene/SceneLoader.h"
 
 namespace dz {
 
-EngineRuntime::EngineRuntime(const EngineOptions& options) : render(options.renderer) {
+EngineRuntime::EngineRuntime(const EngineOptions& options)
+    : input(InputMap::Load(DataPath("data/input.json"))), render(options.renderer) {
     world.AddSystem(&input);
     input.MakeCurrent();
     if (options.scriptedInput)
