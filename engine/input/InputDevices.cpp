@@ -166,6 +166,15 @@ void InputDevices::OnCursorLock(bool locked) {
         SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
 }
 
+void InputDevices::OnTextEntry(bool on) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 void InputDevices::Sample(RawInput& out, const InputMap&) {
     out.keys = held | tapped;
     tapped.reset();

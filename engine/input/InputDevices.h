@@ -33,6 +33,7 @@ public:
 
     void Sample(RawInput& out, const InputMap& map) override;
     void OnCursorLock(bool locked) override;
+    void OnTextEntry(bool on) override;
 
     // Lets go of every key, button and finger (the window lost focus).
     void ReleaseAll();

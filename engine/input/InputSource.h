@@ -55,6 +55,8 @@ public:
     // Fills `out` (already Reset for `map`) with what happened since the last call.
     virtual void Sample(RawInput& out, const InputMap& map) = 0;
     virtual void OnCursorLock(bool /*locked*/) {}
+    // A text field took or gave up the keyboard (phones show their on-screen keyboard).
+    virtual void OnTextEntry(bool /*on*/) {}
 };
 
 } // namespace dz

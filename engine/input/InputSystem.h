@@ -66,6 +66,11 @@ public:
     void PressTouchControlOnce(int index);
 
     void SetCursorLocked(bool locked);
+    // Text entry starts and stops with a text field's focus.
+    void SetTextEntry(bool on) {
+        if (source)
+            source->OnTextEntry(on);
+    }
     bool CursorLocked() const { return cursorLocked; }
 
     // Look-ups from interned names, cached per id; -1 when the map has no such entry.

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Message.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/UIGraphics.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UIText.h"
@@ -156,11 +157,15 @@ void UIInputField::Focus(bool on) {
         return;
     if (on && gFocused && gFocused.Get() != this)
         gFocused->focused = false;
+    const bool was = focused;
     focused = on;
     if (on)
         gFocused = Ref<UIInputField>(this);
     else if (gFocused.Get() == this)
         gFocused = {};
+    if (was != on)
+        if (InputSystem* input = InputSystem::Current())
+            input->SetTextEntry(on);
 }
 
 void UIInputField::TakeKeys() {

@@ -36,6 +36,25 @@ UIBox UIRect::LayoutIn(const UIBox& parent) const {
     return b;
 }
 
+void UIRect::SetSize(glm::vec2 size) {
+    if (!std::isfinite(size.x) || !std::isfinite(size.y))
+        return;
+    sizeDelta += size - LayoutIn(parentBox).size;
+    box = LayoutIn(parentBox);
+}
+
+glm::vec2 UIRect::LocalPosition() const {
+    UIBox b = LayoutIn(parentBox);
+    return b.min + b.size * pivot - (parentBox.min + parentBox.size * parentPivot);
+}
+
+void UIRect::SetLocalPosition(glm::vec2 position) {
+    if (!std::isfinite(position.x) || !std::isfinite(position.y))
+        return;
+    anchoredPosition += position - LocalPosition();
+    box = LayoutIn(parentBox);
+}
+
 void UIRect::Reflect(TypeBuilder<UIRect>& t) {
     t.Field("anchorMin", &UIRect::anchorMin);
     t.Field("anchorMax", &UIRect::anchorMax);
@@ -56,6 +75,9 @@ void LayoutChildren(GameObject& obj, const UIBox& box, const UIMapping& map) {
         UIBox childBox = box;
         UIMapping childMap = map;
         if (Ref<UIRect> r = child->GetComponent<UIRect>()) {
+            r->parentBox = box;
+            Ref<UIRect> p = obj.GetComponent<UIRect>();
+            r->parentPivot = p ? p->pivot : glm::vec2(0.5f);
             childBox = r->LayoutIn(box);
             // Scaling about the pivot also scales everything inside.
             glm::vec3 s3 = child->transform.localScale();

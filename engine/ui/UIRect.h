@@ -57,14 +57,22 @@ public:
 
     // The rectangle in its parent's space, given the parent's rectangle.
     UIBox LayoutIn(const UIBox& parent) const;
-    // Size in canvas units, from the last layout.
+    // Size in canvas units, from the last layout; setting it changes sizeDelta so the rectangle
+    // gets that size within its anchors.
     glm::vec2 Size() const { return box.size; }
+    void SetSize(glm::vec2 size);
+    // The pivot's position relative to the parent's pivot, canvas units ("local position");
+    // setting it moves anchoredPosition by the difference.
+    glm::vec2 LocalPosition() const;
+    void SetLocalPosition(glm::vec2 position);
 
     // Written by the layout pass: this rectangle in its parent's space, and on screen (pixels from
     // the bottom-left) after the scales of every ancestor and its own.
     UIBox box;
     UIBox screen;
     UIMapping toScreen; // maps this rectangle's children's space (the same as `box`'s) to pixels
+    UIBox parentBox;    // the parent's rectangle at the last layout
+    glm::vec2 parentPivot{0.5f};
 
     static void Reflect(TypeBuilder<UIRect>& t);
 };

@@ -1,6 +1,7 @@
 #include "engine/ui/UISystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/Font.h"
 #include "engine/ui/TouchControls.h"
@@ -167,6 +168,23 @@ void UISystem::DispatchPointers() {
         }
 }
 
+// A blinking bar after the text of the focused text field.
+void UISystem::DrawCaret(const GameObject& shown, const UIText& text, const TextLayout& layout,
+                         const Rect& r) {
+    UIInputField* f = FocusedInputField();
+    if (!f || f->textObject.Get() != &shown || std::fmod(Time::RealTime(), 1.0) >= 0.5)
+        return;
+    const float px = static_cast<float>(text.fontSize > 0 ? text.fontSize : 14) * 1.15f;
+    float x = 0, top = 0, height = px;
+    if (!layout.pieces.empty()) {
+        const TextLayout::Piece& last = layout.pieces.back();
+        x = last.topLeft.x + last.width;
+        top = last.topLeft.y;
+        height = last.size * 1.15f;
+    }
+    canvas.DrawRect({r.x + x + 1, r.y + top, std::max(1.0f, height * 0.08f), height}, Vec(text.DrawColour()));
+}
+
 void UISystem::OnRender(World& world) {
     Layout(world);
     Draw();
@@ -221,6 +239,7 @@ void UISystem::Draw() {
                         canvas.DrawText(*font, piece.size, Vec(piece.colour, text->DrawColour().a),
                                         {r.x + piece.topLeft.x, r.y + piece.topLeft.y}, piece.text);
                 }
+                DrawCaret(*e.object, *text, layout, r);
             } else if (auto* panel = dynamic_cast<UIPanel*>(c)) {
                 canvas.DrawRect(TopDown(box, h), Vec(panel->DrawColour()));
             }

@@ -20,6 +20,9 @@
 
 namespace dz {
 
+class UIText;
+struct TextLayout;
+
 class UISystem : public WorldSystem {
 public:
     // The screen (window or offscreen target) in pixels.
@@ -51,6 +54,7 @@ private:
     void Collect(GameObject& obj, UIBox clip, bool clipped);
     void DispatchPointers();
     void Draw();
+    void DrawCaret(const GameObject& shown, const UIText& text, const TextLayout& layout, const Rect& r);
 
     glm::vec2 screen{1280.0f, 720.0f};
     std::vector<Element> elements;

@@ -164,7 +164,9 @@ const TextLayout& UIText::Layout(glm::vec2 boxSize, float ppu) const {
     cachedFor = Key{text, boxSize, ppu, fontSize, alignment, bold, richText, wrap, lineSpacing, DrawColour()};
     RichStyle base;
     base.size = static_cast<float>(fontSize > 0 ? fontSize : 14);
+    // Opacity is applied when drawn, to markup colours as well as the text's own.
     base.colour = DrawColour();
+    base.colour.a = 1.0f;
     base.bold = bold;
     cached = LayOutText(text, base, richText, wrap, boxSize.x, lineSpacing, alignment, boxSize, ppu);
     return cached;

@@ -66,6 +66,17 @@ TEST_F(UIScene, AnchorsPlaceAndStretchAtTwoResolutions) {
     const float s = 1.8f;
     ExpectBox(cr->screen, {1920 - 110 * s, 1080 - 50 * s}, {100 * s, 40 * s}, "corner at 1920x1080");
     ExpectBox(br->screen, {20 * s, 5 * s}, {1920 - 40 * s, 30 * s}, "bar at 1920x1080");
+
+    // Local position is the pivot relative to the parent's centre, whatever the anchors.
+    const float halfWidth = 1920 / s / 2;
+    EXPECT_NEAR(cr->LocalPosition().x, halfWidth - 10, 1e-3f);
+    EXPECT_NEAR(cr->LocalPosition().y, 300 - 10, 1e-3f);
+    cr->SetLocalPosition({0, 0});
+    EXPECT_NEAR(cr->anchoredPosition.x, -halfWidth, 1e-3f);
+    br->SetSize({100, 30});
+    ui.Layout(world);
+    EXPECT_NEAR(br->screen.size.x, 100 * s, 1e-3f) << "a stretched bar given a fixed size";
+    ExpectBox(cr->screen, {960 - 100 * s, 540 - 40 * s}, {100 * s, 40 * s}, "corner moved to the centre");
 }
 
 TEST_F(UIScene, ChildrenFollowTheirParentsPivotAndScale) {
