@@ -159,7 +159,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     if (!Finite(desc.position) || !Finite(desc.rotation) || glm::dot(desc.rotation, desc.rotation) < 1e-12f ||
         !Finite(desc.mass) || desc.mass <= 0.0f || !Finite(desc.centerOfMass) || !Finite(desc.drag) ||
-        !Finite(desc.angularDrag) || desc.layer < 0 || desc.layer >= kLayerCount) {
+        !Finite(desc.angularDrag) || desc.layer < 0 || desc.layer >= kPhysicsLayerCount) {
         Refuse("body: bad position, rotation, mass, drag or layer; body not created");
         return 0;
     }

@@ -178,7 +178,7 @@ static bool CheckColliderDesc(const ColliderDesc& d) {
     if (!CheckVec(d.position, "collider position") || !CheckQuat(d.rotation, "collider rotation")) {
         return false;
     }
-    if (d.layer < 0 || d.layer >= kLayerCount) {
+    if (d.layer < 0 || d.layer >= kPhysicsLayerCount) {
         return Refuse("collider: layer must be 0..31");
     }
     if (!Finite(d.friction) || !Finite(d.bounce)) {
@@ -355,7 +355,7 @@ bool PhysicsWorld::IsEnabled(ColliderId id) const {
 
 void PhysicsWorld::SetLayer(ColliderId id, int layer) {
     DZ_COLLIDER();
-    if (layer < 0 || layer >= kLayerCount) {
+    if (layer < 0 || layer >= kPhysicsLayerCount) {
         Refuse("collider: layer must be 0..31");
         return;
     }

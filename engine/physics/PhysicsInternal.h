@@ -89,6 +89,7 @@ struct MoverRec {
     uint8_t flags = 0;
     glm::vec3 velocity{0.0f};
     std::vector<MoverHitInfo> hits;
+    std::vector<MoverHitInfo> altHits; // a second try's hits, kept to spare allocations
     bool needsDepenetration = true;
     bool inWorld = false;
 };
@@ -179,7 +180,7 @@ struct PhysicsWorld::Impl {
     SlotMap<MoverRec> movers;
     SlotMap<JointRec> joints;
     uint64_t nextSerial = 1;
-    uint32_t layerMatrix[kLayerCount];
+    uint32_t layerMatrix[kPhysicsLayerCount];
     struct PairHash {
         size_t operator()(const std::pair<const void*, const void*>& p) const {
             return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);

@@ -274,7 +274,7 @@ MoverId PhysicsWorld::CreateMover(const MoverDesc& desc) {
     if (!Finite(desc.position) || !Finite(desc.radius) || desc.radius <= 0.0f || !Finite(desc.height) ||
         desc.height <= 0.0f || !Finite(desc.slopeLimit) || !Finite(desc.stepOffset) ||
         !Finite(desc.skinWidth) || !Finite(desc.minMoveDistance) || desc.layer < 0 ||
-        desc.layer >= kLayerCount) {
+        desc.layer >= kPhysicsLayerCount) {
         Refuse("mover: bad settings, mover not created");
         return 0;
     }
@@ -412,7 +412,7 @@ void PhysicsWorld::SetMoverEnabled(MoverId id, bool enabled) {
 
 void PhysicsWorld::SetMoverLayer(MoverId id, int layer) {
     DZ_MOVER();
-    if (layer < 0 || layer >= kLayerCount) {
+    if (layer < 0 || layer >= kPhysicsLayerCount) {
         Refuse("mover: layer must be 0..31");
         return;
     }
@@ -585,9 +585,27 @@ uint8_t PhysicsWorld::Move(MoverId id, const glm::vec3& displacement, float fram
 
     bool steep = false;
     btVector3 end = attempt(true, &steep);
-    if (steep && end.y() > start.y() + 1e-4f && wasGrounded) {
-        // The step lift put us onto ground too steep to stand on: walk without it.
-        end = attempt(false, &steep);
+    bool lifted = wasGrounded && d.stepOffset > 0.0f && horizontal.length2() > 1e-12f;
+    if (lifted && ((steep && end.y() > start.y() + 1e-4f) || (ctx.flags & (kMoverSides | kMoverAbove)))) {
+        // The lift either put us onto ground too steep to stand on, or the lifted capsule met
+        // something sideways (a low ceiling's edge is one): try the walk without the lift and keep
+        // that when it must be used or gets further.
+        bool steepLanding = steep && end.y() > start.y() + 1e-4f;
+        uint8_t liftedFlags = ctx.flags;
+        float liftedTravel = ctx.travelled;
+        m->altHits.swap(m->hits);
+        bool steep2 = false;
+        btVector3 flat = attempt(false, &steep2);
+        btVector3 a = end - start, b = flat - start;
+        float liftedGo = a.x() * a.x() + a.z() * a.z();
+        float flatGo = b.x() * b.x() + b.z() * b.z();
+        if (steepLanding || flatGo > liftedGo + 1e-6f) {
+            end = flat;
+        } else {
+            ctx.flags = liftedFlags;
+            ctx.travelled = liftedTravel;
+            m->hits.swap(m->altHits);
+        }
     }
     m->flags = ctx.flags;
     PlaceMover(w, *m, end);

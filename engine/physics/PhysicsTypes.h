@@ -16,7 +16,7 @@ using BodyId = uint32_t;
 using JointId = uint32_t;
 using MoverId = uint32_t;
 
-constexpr int kLayerCount = 32;
+constexpr int kPhysicsLayerCount = 32;
 constexpr uint32_t kAllLayers = 0xffffffffu;
 // Layer 2 ignores ray casts; the default mask of ray queries leaves it out.
 constexpr int kIgnoreRaycastLayer = 2;

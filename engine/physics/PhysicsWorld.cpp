@@ -200,7 +200,7 @@ glm::vec3 PhysicsWorld::Gravity() const {
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
-    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) {
+    if (a < 0 || a >= kPhysicsLayerCount || b < 0 || b >= kPhysicsLayerCount) {
         Refuse("layer collision: layers run from 0 to 31");
         return;
     }
@@ -236,7 +236,7 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const {
-    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) {
+    if (a < 0 || a >= kPhysicsLayerCount || b < 0 || b >= kPhysicsLayerCount) {
         return false;
     }
     return (impl->layerMatrix[a] >> b) & 1u;

@@ -1,0 +1,196 @@
+#include "engine/physics/Terrain.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsSystem.h"
+
+#include <cmath>
+
+namespace dz {
+
+void Terrain::Apply() {
+    const std::string where = "physics: " + gameObject().Path() + ": Terrain ";
+    if (!data.SetSize(size)) {
+        Log::Warning(where + "size must be positive; kept " + std::to_string(data.Size().x));
+    }
+    if (heightmapResolution >= 2 && !data.SetHeights(heightmapResolution, heights)) {
+        Log::Warning(where + "heights do not fill the grid; flat ground used");
+    }
+    if (data.Resolution() < 2) {
+        data.SetHeights(2, {0, 0, 0, 0});
+    }
+    if (layerCount > 0) {
+        data.SetWeights(weightMapWidth, weightMapHeight, layerCount, weights);
+    }
+    data.prototypes.clear();
+    for (size_t i = 0; i + 1 < treePrototypes.size(); i += 2) {
+        data.prototypes.push_back({treePrototypes[i], treePrototypes[i + 1]});
+    }
+    data.trees.clear();
+    for (size_t i = 0; i + 5 < treeData.size(); i += 6) {
+        TreeInstance t;
+        t.prototype = static_cast<int>(treeData[i]);
+        t.position = {treeData[i + 1], treeData[i + 2], treeData[i + 3]};
+        t.widthScale = treeData[i + 4];
+        t.heightScale = treeData[i + 5];
+        data.trees.push_back(t);
+    }
+    RebuildCollider();
+}
+
+void Terrain::OnEnable() {
+    Apply();
+}
+
+void Terrain::RebuildCollider() {
+    if (Ref<TerrainCollider> c = GetComponent<TerrainCollider>()) {
+        c->Rebuild();
+    }
+}
+
+Ref<Terrain> Terrain::Active(World& world) {
+    return world.FindComponent<Terrain>();
+}
+
+float Terrain::SampleHeight(const glm::vec3& p) const {
+    glm::vec3 o = position();
+    return data.HeightAt(p.x - o.x, p.z - o.z) + o.y;
+}
+
+std::vector<float> Terrain::GetTextureMix(const glm::vec3& p) const {
+    glm::vec3 o = position();
+    return data.WeightsAt(p.x - o.x, p.z - o.z);
+}
+
+int Terrain::DominantTexture(const glm::vec3& p) const {
+    glm::vec3 o = position();
+    return data.DominantLayerAt(p.x - o.x, p.z - o.z);
+}
+
+void Terrain::SetTrees(std::vector<TreeInstance> list) {
+    data.trees = std::move(list);
+    treeData.clear();
+    for (const TreeInstance& t : data.trees) {
+        treeData.insert(treeData.end(), {static_cast<float>(t.prototype), t.position.x, t.position.y,
+                                         t.position.z, t.widthScale, t.heightScale});
+    }
+    RebuildCollider();
+}
+
+bool Terrain::RemoveTree(int index) {
+    std::vector<TreeInstance> list = data.trees;
+    if (index < 0 || index >= static_cast<int>(list.size())) {
+        return false;
+    }
+    list.erase(list.begin() + index);
+    SetTrees(std::move(list));
+    return true;
+}
+
+void Terrain::SetHeights(int resolution, std::vector<float> grid) {
+    if (!data.SetHeights(resolution, grid)) {
+        return;
+    }
+    heightmapResolution = resolution;
+    heights = std::move(grid);
+    RebuildCollider();
+}
+
+void Terrain::Reflect(TypeBuilder<Terrain>& t) {
+    t.Field("size", &Terrain::size);
+    t.Field("heightmapResolution", &Terrain::heightmapResolution);
+    t.Field("heights", &Terrain::heights);
+    t.Field("weightMapWidth", &Terrain::weightMapWidth);
+    t.Field("weightMapHeight", &Terrain::weightMapHeight);
+    t.Field("layerCount", &Terrain::layerCount);
+    t.Field("weights", &Terrain::weights);
+    t.Field("treePrototypes", &Terrain::treePrototypes);
+    t.Field("treeData", &Terrain::treeData);
+}
+
+// ---- TerrainCollider ----
+
+bool TerrainCollider::Describe(ShapeDesc& s, glm::vec3& offset, glm::quat& rot) const {
+    Ref<Terrain> terrain = GetComponent<Terrain>();
+    if (!terrain || terrain->Data().Resolution() < 2) {
+        return false;
+    }
+    s = terrain->Data().HeightfieldShape();
+    offset = glm::vec3(0.0f);
+    rot = glm::quat(1, 0, 0, 0);
+    return true;
+}
+
+void TerrainCollider::DestroyBackend() {
+    if (system) {
+        for (uint32_t t : trees.ids) {
+            system->Backend().DestroyCollider(t);
+        }
+    }
+    trees.ids.clear();
+    Collider::DestroyBackend();
+}
+
+void TerrainCollider::Rebuild() {
+    if (!system) {
+        return;
+    }
+    DestroyBackend();
+    if (!isActiveAndEnabled() || gameObject().IsDestroyPending()) {
+        return;
+    }
+    Ref<Terrain> terrain = GetComponent<Terrain>();
+    ShapeDesc s;
+    glm::vec3 offset;
+    glm::quat rot;
+    if (!Describe(s, offset, rot)) {
+        return; // the Terrain builds us once it has data
+    }
+    // Terrains are not rotated or scaled: the grid lies along the world axes from the position.
+    ColliderDesc d;
+    d.shape = std::move(s);
+    d.position = transform().position();
+    d.trigger = isTrigger;
+    d.layer = gameObject().layer();
+    d.user = UserValue();
+    id.value = system->Backend().CreateCollider(d);
+    const TerrainData& data = terrain->Data();
+    for (const TreeInstance& t : data.trees) {
+        if (t.prototype < 0 || t.prototype >= static_cast<int>(data.prototypes.size())) {
+            continue;
+        }
+        const TreePrototype& p = data.prototypes[t.prototype];
+        if (p.radius <= 0.0f || p.height <= 0.0f) {
+            continue;
+        }
+        ColliderDesc c;
+        c.shape.type = ShapeType::Capsule;
+        c.shape.radius = p.radius * t.widthScale;
+        c.shape.height = std::max(p.height * t.heightScale, 2.0f * c.shape.radius);
+        glm::vec3 foot = transform().position() + data.TreeLocalPosition(t);
+        foot.y = terrain->SampleHeight(foot);
+        c.position = foot + glm::vec3(0, c.shape.height * 0.5f, 0);
+        c.layer = d.layer;
+        c.user = d.user;
+        if (uint32_t tid = system->Backend().CreateCollider(c)) {
+            trees.ids.push_back(tid);
+        }
+    }
+    Remember();
+    applied.version = transform().Version();
+}
+
+void TerrainCollider::SyncFields() {
+    if (transform().Version() != applied.version || isTrigger != applied.trigger) {
+        Rebuild();
+    }
+}
+
+void TerrainCollider::Reflect(TypeBuilder<TerrainCollider>& t) {
+    ReflectCommon(t);
+}
+
+DZ_REGISTER_COMPONENT(Terrain)
+DZ_REGISTER_COMPONENT(TerrainCollider)
+
+} // namespace dz

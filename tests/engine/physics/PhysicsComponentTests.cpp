@@ -1,0 +1,414 @@
+// The physics components in a running world: bodies writing transforms, notifications to the
+// collider's and the body's objects, switches mid-contact, queries, the mover component,
+// terrain with trees, joints and clones.
+
+#include "engine/core/World.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joints.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace dz;
+
+namespace {
+
+// Records the physics calls it gets as "Enter T other" lines.
+class PhysicsRecorder : public Component {
+public:
+    std::vector<std::string> calls;
+    std::vector<Collision> collisions;
+    std::vector<MoverHit> hits;
+    bool disableMoverOnHit = false;
+    void OnTriggerEnter(Collider& o) override { calls.push_back("TriggerEnter " + o.gameObject().name); }
+    void OnTriggerStay(Collider& o) override { calls.push_back("TriggerStay " + o.gameObject().name); }
+    void OnTriggerExit(Collider& o) override { calls.push_back("TriggerExit " + o.gameObject().name); }
+    void OnCollisionEnter(const Collision& c) override {
+        calls.push_back("CollisionEnter " + c.gameObject->name);
+        collisions.push_back(c);
+    }
+    void OnCollisionStay(const Collision& c) override {
+        calls.push_back("CollisionStay " + c.gameObject->name);
+    }
+    void OnCollisionExit(const Collision& c) override {
+        calls.push_back("CollisionExit " + c.gameObject->name);
+    }
+    void OnMoverHit(const MoverHit& h) override {
+        hits.push_back(h);
+        if (disableMoverOnHit) {
+            h.mover->SetEnabled(false);
+        }
+    }
+    // Distinct calls in order, dropping repeats of the previous one (stays collapse).
+    std::vector<std::string> Sequence() const {
+        std::vector<std::string> out;
+        for (const std::string& c : calls) {
+            if (out.empty() || out.back() != c) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+};
+DZ_REGISTER_COMPONENT(PhysicsRecorder)
+
+using Lines = std::vector<std::string>;
+
+struct PhysicsScene : ::testing::Test {
+    World world;
+    void SetUp() override { Physics::SetGravity({0, -9.81f, 0}); }
+    void TearDown() override { Physics::SetGravity({0, -9.81f, 0}); }
+
+    GameObject& Box(const std::string& name, const glm::vec3& pos, const glm::vec3& size,
+                    bool trigger = false, GameObject* parent = nullptr) {
+        GameObject& o = world.CreateObject(name, parent);
+        o.transform.SetPosition(pos);
+        auto* c = o.AddComponent<BoxCollider>();
+        c->size = size;
+        c->isTrigger = trigger;
+        c->Rebuild();
+        return o;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            world.RunFrame(0.02);
+        }
+    }
+};
+
+TEST_F(PhysicsScene, FallingBodyWritesItsTransformAndBothSidesHearTheLanding) {
+    GameObject& floor = Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    auto* floorRec = floor.AddComponent<PhysicsRecorder>();
+    GameObject& crate = Box("Crate", {0, 3, 0}, {1, 1, 1});
+    crate.AddComponent<Rigidbody>();
+    auto* crateRec = crate.AddComponent<PhysicsRecorder>();
+    Frames(100);
+    EXPECT_NEAR(crate.transform.position().y, 0.5f, 0.03f);
+    ASSERT_GE(crateRec->Sequence().size(), 2u);
+    EXPECT_EQ(crateRec->Sequence()[0], "CollisionEnter Floor");
+    EXPECT_EQ(crateRec->Sequence()[1], "CollisionStay Floor");
+    EXPECT_EQ(floorRec->Sequence()[0], "CollisionEnter Crate");
+    const Collision& hit = crateRec->collisions[0];
+    EXPECT_EQ(hit.collider->gameObject().name, "Floor");
+    EXPECT_FALSE(hit.rigidbody);
+    EXPECT_GT(hit.relativeVelocity.y, -10.0f);
+    EXPECT_LT(hit.relativeVelocity.y, -5.0f); // fell about 2.5 m: about 7 m/s, this minus the floor
+    ASSERT_GT(hit.contactCount, 0);
+    EXPECT_GT(hit.contacts[0].normal.y, 0.99f); // out of the floor, toward the crate
+    EXPECT_EQ(floorRec->collisions[0].rigidbody.Get(), crate.GetComponent<Rigidbody>().Get());
+}
+
+TEST_F(PhysicsScene, ChildCollidersOfABodyNotifyTheirObjectAndTheBodysObject) {
+    Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject& zone = Box("Zone", {0, 1, 0}, {4, 2, 4}, true);
+    auto* zoneRec = zone.AddComponent<PhysicsRecorder>();
+    GameObject& ragdoll = world.CreateObject("Ragdoll");
+    ragdoll.transform.SetPosition({10, 1, 0});
+    auto* body = ragdoll.AddComponent<Rigidbody>();
+    body->isKinematic = true;
+    body->SetKinematic(true);
+    auto* bodyRec = ragdoll.AddComponent<PhysicsRecorder>();
+    GameObject& arm = Box("Arm", {10.6f, 1, 0}, {0.4f, 0.4f, 0.4f}, false, &ragdoll);
+    auto* armRec = arm.AddComponent<PhysicsRecorder>();
+    Box("Leg", {9.4f, 1, 0}, {0.4f, 0.4f, 0.4f}, false, &ragdoll);
+    EXPECT_EQ(arm.GetComponent<BoxCollider>()->attachedRigidbody().Get(), body);
+    // Move the kinematic body so that only the arm is in the zone (x from -2 to 2).
+    ragdoll.transform.SetPosition({-2.4f, 1, 0});
+    Frames(2);
+    EXPECT_EQ(zoneRec->Sequence(), (Lines{"TriggerEnter Arm", "TriggerStay Arm"}));
+    EXPECT_EQ(armRec->Sequence(), (Lines{"TriggerEnter Zone", "TriggerStay Zone"}));
+    EXPECT_EQ(bodyRec->Sequence(), (Lines{"TriggerEnter Zone", "TriggerStay Zone"}));
+    EXPECT_NEAR(ragdoll.transform.position().x, -2.4f, 1e-5f);
+
+    // Made dynamic with a hand-over velocity, it falls as one body and lands on its two boxes.
+    body->SetKinematic(false);
+    body->SetVelocity({-5, 0, 0});
+    Frames(100);
+    EXPECT_LT(ragdoll.transform.position().x, -3.0f);
+    EXPECT_NEAR(arm.transform.position().y, 0.2f, 0.05f);
+    EXPECT_EQ(zoneRec->calls.back(), "TriggerExit Arm");
+}
+
+TEST_F(PhysicsScene, SwitchingDisablingOrDestroyingInsideATriggerGivesOneExit) {
+    for (int mode = 0; mode < 4; ++mode) {
+        World w;
+        auto box = [&](const std::string& name, glm::vec3 pos, bool trigger) -> GameObject& {
+            GameObject& o = w.CreateObject(name);
+            o.transform.SetPosition(pos);
+            auto* c = o.AddComponent<BoxCollider>();
+            c->isTrigger = trigger;
+            c->size = trigger ? glm::vec3(4) : glm::vec3(1);
+            c->Rebuild();
+            return o;
+        };
+        GameObject& zone = box("Zone", {0, 0, 0}, true);
+        auto* rec = zone.AddComponent<PhysicsRecorder>();
+        GameObject& can = box("Can", {0, 0, 0}, false);
+        auto* rb = can.AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        for (int i = 0; i < 3; ++i) {
+            w.RunFrame(0.02);
+        }
+        ASSERT_EQ(rec->Sequence(), (Lines{"TriggerEnter Can", "TriggerStay Can"})) << mode;
+        rec->calls.clear();
+        switch (mode) {
+        case 0:
+            can.GetComponent<BoxCollider>()->SetEnabled(false);
+            break;
+        case 1:
+            can.SetActive(false);
+            break;
+        case 2:
+            w.Destroy(can);
+            break;
+        case 3:
+            zone.GetComponent<BoxCollider>()->isTrigger = false; // written directly: applied at the step
+            break;
+        }
+        for (int i = 0; i < 3; ++i) {
+            w.RunFrame(0.02);
+        }
+        int exits = 0, others = 0;
+        for (const std::string& c : rec->calls) {
+            (c == "TriggerExit Can" ? exits : others)++;
+        }
+        EXPECT_EQ(exits, 1) << "mode " << mode << ": " << ::testing::PrintToString(rec->calls);
+        if (mode == 2) {
+            // Destruction happens at the end of the frame, after that frame's step.
+            EXPECT_EQ(rec->calls, (Lines{"TriggerStay Can", "TriggerExit Can"}));
+        } else if (mode != 3) {
+            EXPECT_EQ(others, 0) << "mode " << mode;
+        }
+    }
+}
+
+TEST_F(PhysicsScene, QueriesReportColliderObjectAndBodyAndSkipTheCasterCapsule) {
+    Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject& zombie = world.CreateObject("Zombie");
+    zombie.transform.SetPosition({0, 1, 5});
+    auto* zb = zombie.AddComponent<Rigidbody>();
+    zb->SetKinematic(true);
+    GameObject& head = Box("Head", {0, 1.6f, 5}, {0.4f, 0.4f, 0.4f}, true, &zombie);
+    GameObject& player = world.CreateObject("Player");
+    player.transform.SetPosition({0, 1.081f, 0});
+    player.AddComponent<CharacterMover>();
+
+    RaycastHit hit;
+    // From inside the player's capsule, forward: the zombie's trigger head, not the player.
+    ASSERT_TRUE(Physics::Raycast({0, 1.6f, 0}, {0, 0, 1}, &hit, 100.0f));
+    EXPECT_EQ(hit.gameObject.Get(), &head);
+    EXPECT_EQ(hit.rigidbody.Get(), zb);
+    EXPECT_NEAR(hit.distance, 4.8f, 1e-3f);
+    EXPECT_FALSE(
+        Physics::Raycast({0, 1.6f, 0}, {0, 0, 1}, &hit, 100.0f, kDefaultRaycastLayers, TriggerQuery::Ignore));
+    // Down from the player's position: the floor.
+    ASSERT_TRUE(Physics::Raycast(player.transform.position(), {0, -1, 0}, &hit, 3.0f));
+    EXPECT_EQ(hit.gameObject->name, "Floor") << hit.gameObject->name << " " << hit.distance;
+    // From outside, the player's capsule is hit like any collider.
+    ASSERT_TRUE(Physics::Raycast({-5, 1, 0}, {1, 0, 0}, &hit));
+    EXPECT_EQ(hit.collider.Get(), player.GetComponent<CharacterMover>().Get());
+    // The ignore-raycast layer is left out of the default mask.
+    head.SetLayer(kLayerIgnoreRaycast);
+    world.RunFrame(0.02);
+    EXPECT_FALSE(Physics::Raycast({0, 1.6f, 0}, {0, 0, 1}, &hit, 100.0f));
+    EXPECT_TRUE(Physics::Raycast({0, 1.6f, 0}, {0, 0, 1}, &hit, 100.0f, kAllLayers));
+    std::vector<Collider*> near = Physics::OverlapSphere({0, 1.5f, 4}, 3.7f);
+    ASSERT_EQ(near.size(), 3u);
+    EXPECT_EQ(&near[0]->gameObject(), &head);        // nearest first: 0.8 away
+    EXPECT_EQ(near[1]->gameObject().name, "Floor");  // 1.5
+    EXPECT_EQ(near[2]->gameObject().name, "Player"); // 3.5
+}
+
+TEST_F(PhysicsScene, MoverComponentMovesHitsAndEntersTriggers) {
+    Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+    Box("Wall", {0, 1, 3}, {4, 2, 0.5f});
+    GameObject& ladder = Box("Ladder", {3, 1, 0}, {1, 2, 1}, true);
+    auto* ladderRec = ladder.AddComponent<PhysicsRecorder>();
+    GameObject& player = world.CreateObject("Player");
+    player.tag = "Player";
+    player.transform.SetPosition({0, 1.1f, 0});
+    auto* mover = player.AddComponent<CharacterMover>();
+    auto* rec = player.AddComponent<PhysicsRecorder>();
+    world.RunFrame(0.02); // moves need a frame time
+    mover->Move({0, -0.1f, 0});
+    EXPECT_TRUE(mover->isGrounded());
+    EXPECT_NEAR(player.transform.position().y, 1.08f, 0.01f);
+    ASSERT_EQ(rec->hits.size(), 1u);
+    EXPECT_EQ(rec->hits[0].gameObject->name, "Floor");
+    EXPECT_GT(rec->hits[0].normal.y, 0.99f);
+
+    rec->hits.clear();
+    uint8_t flags = mover->Move({0, -0.05f, 3});
+    EXPECT_EQ(flags, kMoverSides | kMoverBelow);
+    EXPECT_NEAR(player.transform.position().z, 2.75f - 0.58f, 0.01f);
+    EXPECT_EQ(rec->hits.size(), 2u);
+
+    // Into the ladder's trigger: reported to both at the next step.
+    mover->Move({3, -0.05f, -2.17f});
+    world.RunFrame(0.02);
+    EXPECT_EQ(ladderRec->Sequence(), (Lines{"TriggerEnter Player"}));
+    EXPECT_EQ(rec->Sequence().back(), "TriggerEnter Ladder");
+
+    // Game code writing the position teleports it; a hit call may switch the mover off.
+    player.transform.SetPosition({-5, 1.081f, 0});
+    world.RunFrame(0.02);
+    EXPECT_EQ(ladderRec->calls.back(), "TriggerExit Player");
+    rec->disableMoverOnHit = true;
+    mover->Move({0, -0.05f, 0});
+    EXPECT_FALSE(mover->enabled());
+    glm::vec3 p = player.transform.position();
+    EXPECT_EQ(mover->Move({1, 0, 0}), 0);
+    EXPECT_EQ(player.transform.position(), p);
+}
+
+TEST_F(PhysicsScene, SimpleMoveAddsGravityAndHeightChangesTakeEffect) {
+    Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+    Box("Ceiling", {0, 1.9f, 10}, {4, 0.2f, 4}); // bottom at 1.8, from z = 8
+    GameObject& zombie = world.CreateObject("Zombie");
+    zombie.transform.SetPosition({0, 3, 0});
+    auto* mover = zombie.AddComponent<CharacterMover>();
+    bool grounded = false;
+    for (int i = 0; i < 60; ++i) {
+        world.RunFrame(0.02);
+        grounded = mover->SimpleMove({0, 0, 2});
+    }
+    EXPECT_TRUE(grounded);
+    EXPECT_NEAR(zombie.transform.position().y, 1.08f, 0.01f);
+    EXPECT_NEAR(mover->velocity().z, 2.0f, 0.05f);
+    // Standing, it cannot pass under the ceiling.
+    for (int i = 0; i < 100; ++i) {
+        world.RunFrame(0.02);
+        mover->SimpleMove({0, 0, 4});
+    }
+    // Its top cap (centre 1.58) meets the ceiling edge at 1.8.
+    EXPECT_NEAR(zombie.transform.position().z, 8.0f - std::sqrt(0.58f * 0.58f - 0.22f * 0.22f), 0.01f);
+
+    // Crouch: the bottom stays at local -1 with the centre moved down, and it passes.
+    mover->height = 1.4f;
+    mover->center = {0, -0.3f, 0};
+    for (int i = 0; i < 20; ++i) {
+        world.RunFrame(0.02);
+        mover->SimpleMove({0, 0, 4});
+    }
+    EXPECT_GT(zombie.transform.position().z, 8.5f);
+    EXPECT_NEAR(zombie.transform.position().y, 1.08f, 0.01f);
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast({-5, 0.5f, zombie.transform.position().z}, {1, 0, 0}, &hit));
+    EXPECT_FALSE(
+        Physics::Raycast({-5, 1.65f, zombie.transform.position().z}, {1, 0, 0}, &hit)); // top is at 1.48
+}
+
+TEST_F(PhysicsScene, GravityIsEngineWideAndSettableAtRunTime) {
+    GameObject& ball = world.CreateObject("Ball");
+    ball.AddComponent<SphereCollider>();
+    auto* rb = ball.AddComponent<Rigidbody>();
+    Physics::SetGravity({0, 0, 0});
+    world.RunFrame(0.02);
+    EXPECT_EQ(rb->velocity(), glm::vec3(0.0f));
+    World other;
+    GameObject& b2 = other.CreateObject("Ball");
+    auto* rb2 = b2.AddComponent<Rigidbody>();
+    Physics::SetGravity({0, -20, 0});
+    other.RunFrame(0.02);
+    EXPECT_NEAR(rb2->velocity().y, -20 * 0.02f, 1e-4f);
+    EXPECT_EQ(Physics::gravity(), glm::vec3(0, -20, 0));
+}
+
+TEST_F(PhysicsScene, TerrainWithTreesAndTheirRemoval) {
+    GameObject& t = world.CreateObject("Terrain");
+    t.transform.SetPosition({-50, 0, -50});
+    auto* terrain = t.AddComponent<Terrain>();
+    t.AddComponent<TerrainCollider>();
+    terrain->size = {100, 20, 100};
+    terrain->heightmapResolution = 3;
+    terrain->heights = {0, 0, 0, 0, 10, 0, 0, 0, 0};
+    terrain->layerCount = 2;
+    terrain->weightMapWidth = terrain->weightMapHeight = 1;
+    terrain->weights = {0.3f, 0.7f};
+    terrain->treePrototypes = {0.5f, 8.0f};
+    terrain->treeData = {0, 0.75f, 0, 0.75f, 1, 1}; // at world (25, 25)
+    terrain->Apply();
+    EXPECT_EQ(Terrain::Active(world).Get(), terrain);
+    EXPECT_FLOAT_EQ(terrain->SampleHeight({0, 0, 0}), 10.0f);
+    EXPECT_EQ(terrain->DominantTexture({10, 0, 10}), 1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 50, 0}, {0, -1, 0}, &hit));
+    EXPECT_NEAR(hit.point.y, 10.0f, 1e-3f);
+    EXPECT_EQ(hit.gameObject->name, "Terrain");
+    float ground = terrain->SampleHeight({25, 0, 25});
+    ASSERT_TRUE(Physics::Raycast({20, ground + 1, 25}, {1, 0, 0}, &hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 0.01f);
+    EXPECT_EQ(hit.collider.Get(), t.GetComponent<TerrainCollider>().Get()); // a tree is part of the terrain
+    ASSERT_EQ(terrain->Trees().size(), 1u);
+    EXPECT_TRUE(terrain->RemoveTree(0));
+    EXPECT_FALSE(Physics::Raycast({20, ground + 1, 25}, {1, 0, 0}, &hit, 10.0f));
+}
+
+TEST_F(PhysicsScene, JointsHoldAndClonesGetTheirOwnBodies) {
+    GameObject& anchor = world.CreateObject("Anchor");
+    anchor.transform.SetPosition({0, 5, 0});
+    anchor.AddComponent<SphereCollider>()->radius = 0.2f;
+    auto* a = anchor.AddComponent<Rigidbody>();
+    auto* hinge = anchor.AddComponent<HingeJoint>(); // to the world
+    hinge->axis = {0, 0, 1};
+    GameObject& bob = world.CreateObject("Bob");
+    bob.transform.SetPosition({1, 5, 0});
+    bob.AddComponent<SphereCollider>()->radius = 0.2f;
+    bob.AddComponent<Rigidbody>();
+    auto* link = bob.AddComponent<FixedJoint>();
+    link->connectedBody = Ref<Rigidbody>(a);
+    Frames(50);
+    EXPECT_NEAR(anchor.transform.position().y, 5.0f, 0.05f);
+    EXPECT_NEAR(glm::distance(anchor.transform.position(), bob.transform.position()), 1.0f, 0.05f);
+    EXPECT_LT(bob.transform.position().y, 4.9f); // swung down about the hinge
+
+    GameObject& crate = world.CreateObject("Crate");
+    crate.transform.SetPosition({20, 10, 0});
+    crate.AddComponent<BoxCollider>();
+    crate.AddComponent<Rigidbody>();
+    GameObject& copy = world.Instantiate(crate, {30, 10, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_NE(copy.GetComponent<Rigidbody>()->PhysicsId(), crate.GetComponent<Rigidbody>()->PhysicsId());
+    Frames(10);
+    EXPECT_LT(copy.transform.position().y, 9.9f);
+    EXPECT_NEAR(copy.transform.position().x, 30.0f, 1e-3f);
+    EXPECT_NEAR(crate.transform.position().x, 20.0f, 1e-3f);
+}
+
+TEST(PhysicsReflection, ComponentsAndFieldsAreRegisteredByName) {
+    struct Case {
+        const char* type;
+        std::vector<const char*> fields;
+    } cases[] = {
+        {"Rigidbody",
+         {"mass", "drag", "angularDrag", "useGravity", "isKinematic", "freezeRotationX", "centerOfMass"}},
+        {"BoxCollider", {"isTrigger", "center", "size", "friction", "bounce"}},
+        {"SphereCollider", {"isTrigger", "center", "radius"}},
+        {"CapsuleCollider", {"radius", "height", "direction"}},
+        {"MeshCollider", {"convex", "vertices", "indices"}},
+        {"CharacterMover",
+         {"height", "radius", "center", "slopeLimit", "stepOffset", "skinWidth", "minMoveDistance"}},
+        {"HingeJoint", {"connectedBody", "anchor", "axis", "useLimits", "minAngle", "maxAngle"}},
+        {"ConeTwistJoint", {"connectedBody", "twistAxis", "swing1", "swing2", "twist"}},
+        {"FixedJoint", {"connectedBody"}},
+        {"Terrain", {"size", "heightmapResolution", "heights", "weights", "treeData"}},
+        {"TerrainCollider", {"isTrigger"}},
+    };
+    for (const Case& c : cases) {
+        const TypeInfo* t = TypeRegistry::Get().Find(c.type);
+        ASSERT_NE(t, nullptr) << c.type;
+        for (const char* f : c.fields) {
+            EXPECT_NE(t->FindField(f), nullptr) << c.type << "." << f;
+        }
+    }
+    EXPECT_EQ(TypeRegistry::Get().Find("CharacterController"), nullptr);
+}
+
+} // namespace
