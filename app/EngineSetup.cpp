@@ -1,5 +1,6 @@
 #include "app/EngineSetup.h"
 
+#include "engine/audio/camera/CameraListener.h"
 #include "engine/scene/DataPaths.h"
 #include "engine/scene/SceneLoader.h"
 
@@ -12,6 +13,8 @@ EngineRuntime::EngineRuntime(const EngineOptions& options)
     if (options.scriptedInput)
         input.UseScript();
     world.AddSystem(&render);
+    ListenOnMainCamera(audio);
+    world.AddSystem(&audio);
     world.AddSystem(&storeSync);
     ready = SceneLoader::Install(world);
 }
@@ -19,6 +22,7 @@ EngineRuntime::EngineRuntime(const EngineOptions& options)
 EngineRuntime::~EngineRuntime() {
     world.Clear();
     world.RemoveSystem(&storeSync);
+    world.RemoveSystem(&audio);
     world.RemoveSystem(&render);
     world.RemoveSystem(&input);
 }

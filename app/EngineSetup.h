@@ -2,6 +2,7 @@
 // One running engine: the world and every engine system in its place in the frame, as the game,
 // the scenario runner and the benchmarks all set it up.
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
@@ -33,6 +34,7 @@ private:
     World world;
     InputSystem input;
     RenderSystem render;
+    AudioSystem audio;
     StoreSyncSystem storeSync;
     bool ready = false;
 };

@@ -68,10 +68,13 @@ function(dz_add_test name)
   target_link_libraries(${name} PRIVATE dz_warnings GTest::gtest_main GTest::gmock ${ARG_LIBS})
   dz_link_modules(${name} ${ARG_MODULES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # gtest_discover_tests passes PROPERTIES through two layers of list expansion; escape the
+  # list separators so every entry of the environment reaches each test, not just the first.
+  string(REPLACE ";" "\\\\\\\\\\\\\\\\;" env "${DZ_TEST_ENV}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${DZ_ROOT}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${DZ_TEST_ENV}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
 # Adds every immediate subdirectory of the current source dir that has a CMakeLists.txt, in
