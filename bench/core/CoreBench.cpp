@@ -229,6 +229,22 @@ void BM_RoutinesFrame(benchmark::State& state) {
     state.counters["per_routine"] = benchmark::Counter(double(state.iterations()) * kRoutines,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// A scene load removing N objects that each run a routine (timed: the unload; the loader adds
+// nothing).
+void BM_SceneUnload(benchmark::State& state) {
+    World world;
+    world.SetSceneLoader([](World&, const std::string&) { return true; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartSpinners(world, state.range(0));
+        state.ResumeTiming();
+        world.LoadSceneNow("empty");
+    }
+    state.counters["per_object"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SceneUnload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RoutinesFrame)->Arg(kRoutines)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

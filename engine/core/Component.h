@@ -80,6 +80,7 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend class RoutineScheduler;
     GameObject* owner = nullptr;
     const TypeInfo* type = nullptr;
     bool enabledFlag = true;
@@ -88,6 +89,9 @@ private:
     bool started = false;
     bool startQueued = false;
     bool destroyPending = false;
+    // Live routines it owns or whose method it runs: removing or deactivating an object looks
+    // through the routine store only when some component of it has any.
+    uint32_t routineRefs = 0;
 };
 
 template <class T> void RegisterComponentType(const char* name) {

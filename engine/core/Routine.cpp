@@ -110,6 +110,9 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine, std::st
     s.coroutine = h;
     s.owner = Ref<Component>(&owner);
     s.self = Ref<Component>(h.promise().self ? h.promise().self : &owner);
+    ++owner.routineRefs;
+    if (s.self.Get() != &owner)
+        ++s.self->routineRefs;
     s.name.assign(name);
     s.live = true;
     s.killed = false;
@@ -167,6 +170,11 @@ void RoutineScheduler::Finish(uint32_t index) {
     Routine::Handle h = s.coroutine;
     s.coroutine = {};
     s.live = false;
+    Component* owner = s.owner.Get();
+    if (owner)
+        --owner->routineRefs;
+    if (Component* self = s.self.Get(); self && self != owner)
+        --self->routineRefs;
     s.owner.Reset();
     s.self.Reset();
     ++s.generation;

@@ -39,8 +39,11 @@ World::World() : scheduler(std::make_unique<RoutineScheduler>()) {
 World::~World() {
     for (auto it = roots.rbegin(); it != roots.rend(); ++it)
         (*it)->destroyPending = true;
+    batchingDestroys = true;
     while (!roots.empty())
         DestroyNow(*roots.back());
+    batchingDestroys = false;
+    SweepRoutines();
     scheduler.reset();
     for (GameObject* t : templateRoots)
         delete t;
@@ -263,15 +266,19 @@ void World::OnHierarchyActiveChanged(GameObject& obj, bool nowActive) {
         });
         return;
     }
-    obj.ForEachInSubtree([this](GameObject& o) {
-        for (size_t i = 0; i < o.componentList.size(); ++i)
+    bool routines = false;
+    obj.ForEachInSubtree([this, &routines](GameObject& o) {
+        for (size_t i = 0; i < o.componentList.size(); ++i) {
             DeactivateComponent(*o.componentList[i]);
+            routines |= o.componentList[i]->routineRefs > 0;
+        }
     });
     // Routines stop with their owner's object.
-    scheduler->StopWhere([](const RoutineScheduler::Slot& s) {
-        Component* owner = s.owner.Get();
-        return !owner || !owner->gameObject().activeInHierarchy();
-    });
+    if (routines)
+        scheduler->StopWhere([](const RoutineScheduler::Slot& s) {
+            Component* owner = s.owner.Get();
+            return !owner || !owner->gameObject().activeInHierarchy();
+        });
 }
 
 void World::Destroy(GameObject& object, double delay) {
@@ -330,8 +337,24 @@ void World::DestroyNow(GameObject& obj) {
     });
     if (onObjectDestroyed)
         onObjectDestroyed(obj);
+    // Counted after every OnDestroy, which may have started routines of its own.
+    bool routines = false;
+    obj.ForEachInSubtree([&routines](GameObject& o) {
+        for (const Component* c : o.componentList)
+            routines |= c->routineRefs > 0;
+    });
     DetachFromParent(obj);
     delete &obj; // frees every handle: references to the subtree now read empty
+    if (routines)
+        SweepRoutines();
+}
+
+void World::SweepRoutines() {
+    if (batchingDestroys) {
+        routineSweepPending = true;
+        return;
+    }
+    routineSweepPending = false;
     if (scheduler)
         scheduler->StopWhere([](const RoutineScheduler::Slot& s) { return !s.owner || !s.self; });
 }
@@ -346,8 +369,10 @@ void World::DestroyComponentNow(Component& c) {
     auto& list = c.owner->componentList;
     list.erase(std::find(list.begin(), list.end(), &c));
     MarkStructureChanged();
+    const bool routines = c.routineRefs > 0;
     delete &c;
-    scheduler->StopWhere([](const RoutineScheduler::Slot& s) { return !s.owner || !s.self; });
+    if (routines)
+        SweepRoutines();
 }
 
 void World::ProcessDestroys(bool) {
@@ -678,8 +703,12 @@ void World::UnloadScene() {
     for (GameObject* r : roots)
         if (!r->keepOnLoad)
             doomed.push_back(r);
+    batchingDestroys = true;
     for (GameObject* r : doomed)
         DestroyNow(*r);
+    batchingDestroys = false;
+    if (routineSweepPending)
+        SweepRoutines();
     destroyQueue.erase(std::remove_if(destroyQueue.begin(), destroyQueue.end(),
                                       [](const PendingDestroy& d) { return !d.object && !d.component; }),
                        destroyQueue.end());

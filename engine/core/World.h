@@ -162,6 +162,7 @@ private:
     void QueueStart(Component& c);
     void DestroyNow(GameObject& obj);
     void DestroyComponentNow(Component& c);
+    void SweepRoutines(); // stops routines whose owner or method's component is gone
     void DetachFromParent(GameObject& obj);
     void UnloadScene();
     bool DoLoad(const std::string& file);
@@ -186,6 +187,9 @@ private:
     int activeSceneIndex = -1;
     std::string activeSceneName;
     World* previousCurrent = nullptr;
+    // While a whole scene goes, routines of removed objects are stopped in one sweep at the end.
+    bool batchingDestroys = false;
+    bool routineSweepPending = false;
 };
 
 template <class T> Ref<T> World::FindComponent(bool includeInactive) const {
