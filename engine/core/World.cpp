@@ -256,11 +256,17 @@ void World::QueueStart(Component& c) {
 void World::OnHierarchyActiveChanged(GameObject& obj, bool nowActive) {
     MarkStructureChanged();
     if (nowActive) {
-        FinishCreation(obj);
+        // One walk in scene order: a parent is enabled before a child it never created.
         ForEachActiveInSubtree(obj, [this](GameObject& o) {
             for (size_t i = 0; i < o.componentList.size(); ++i) {
                 Component* c = o.componentList[i];
-                if (c->created && c->enabledFlag && !c->destroyPending && o.activeInHierarchy())
+                if (c->destroyPending)
+                    continue;
+                if (!c->created) {
+                    c->created = true;
+                    c->OnCreate();
+                }
+                if (c->enabledFlag && !c->destroyPending && o.activeInHierarchy())
                     ActivateComponent(*c);
             }
         });
