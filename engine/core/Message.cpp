@@ -4,7 +4,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace dz {
@@ -75,11 +77,22 @@ const std::string& MessageName(MessageId id) {
     return id.value < t.names.size() ? t.names[id.value] : t.names[0];
 }
 
+namespace {
+// A finite number past the integer range saturates (a plain cast would be undefined); a
+// non-finite one reads 0.
+int32_t TruncateToInt(double v) {
+    if (!std::isfinite(v))
+        return 0;
+    constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::trunc(std::clamp(v, lo, hi)));
+}
+} // namespace
+
 int32_t MessageArg::AsInt() const {
     switch (kind) {
     case ArgKind::Int: return i;
-    case ArgKind::Float: return std::isfinite(f) ? static_cast<int32_t>(std::trunc(f)) : 0;
-    case ArgKind::Double: return std::isfinite(d) ? static_cast<int32_t>(std::trunc(d)) : 0;
+    case ArgKind::Float: return TruncateToInt(f);
+    case ArgKind::Double: return TruncateToInt(d);
     default: return 0;
     }
 }

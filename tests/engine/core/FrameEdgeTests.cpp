@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ public:
         t.Field("counter", &Probe::counter);
         t.Message("Hit", &Probe::Hit);
         t.Message("Ping", &Probe::Ping);
+        t.Message("Count", &Probe::Count);
     }
+    void Count(int n) { counter = n; }
     void Hit(float amount) {
         seen.push_back(label + ":hit" + std::to_string(static_cast<int>(amount)));
         if (GameObject* o = relayTo.Get())
@@ -93,6 +96,22 @@ TEST_F(FrameEdgeTest, AMessageSentFromAReceiverIsDeliveredWholeBeforeTheOuterOne
     EXPECT_EQ(seen[2], "crowd:ping");
     EXPECT_EQ(seen[42], "c39:ping");
     EXPECT_EQ(seen[43], "root:hit3");
+}
+
+TEST_F(FrameEdgeTest, NumbersPastTheIntegerRangeSaturateAtAnIntegerReceiver) {
+    Probe& p = Make("p");
+    const std::pair<MessageArg, int> cases[] = {
+        {MessageArg(3e9f), 2147483647},
+        {MessageArg(-1e12), -2147483647 - 1},
+        {MessageArg(2147483647.9), 2147483647},
+        {MessageArg(-7.9), -7},
+        {MessageArg(std::numeric_limits<float>::quiet_NaN()), 0},
+    };
+    for (const auto& [arg, expected] : cases) {
+        p.counter = 1;
+        SendMessage(p.gameObject(), "Count", arg);
+        EXPECT_EQ(p.counter, expected) << arg.AsDouble();
+    }
 }
 
 TEST_F(FrameEdgeTest, AReceiverAskingForRemovalLeavesTheObjectThereUntilTheFrameEnds) {
