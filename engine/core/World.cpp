@@ -90,6 +90,13 @@ void World::DestroyImmediate(GameObject& object) {
         delete &object;
         return;
     }
+    // Frame calls may be walking the call lists right now: the removed components leave them
+    // (as empty entries until the next rebuild). Rare enough for a search.
+    object.ForEachInSubtree([this](GameObject& o) {
+        for (Component* c : o.componentList)
+            for (std::vector<Component*>* list : {&fixedList, &updateList, &lateList})
+                std::replace(list->begin(), list->end(), c, static_cast<Component*>(nullptr));
+    });
     DestroyNow(object);
 }
 
@@ -606,7 +613,7 @@ void World::RunFixedSteps() {
         RebuildCallLists();
         for (size_t i = 0; i < fixedList.size(); ++i) {
             Component* c = fixedList[i];
-            if (c->started && ShouldCall(*c))
+            if (c && c->started && ShouldCall(*c))
                 c->OnFixedStep();
         }
         for (size_t i = 0; i < systems.size(); ++i)
@@ -644,7 +651,7 @@ void World::RunFrame(double realDeltaTime) {
     RebuildCallLists();                               // 3
     for (size_t i = 0; i < updateList.size(); ++i) {
         Component* c = updateList[i];
-        if (c->started && ShouldCall(*c))
+        if (c && c->started && ShouldCall(*c))
             c->OnUpdate();
     }
     RunInvokes();                                     // 4
@@ -654,7 +661,7 @@ void World::RunFrame(double realDeltaTime) {
     RebuildCallLists();
     for (size_t i = 0; i < lateList.size(); ++i) {
         Component* c = lateList[i];
-        if (c->started && ShouldCall(*c))
+        if (c && c->started && ShouldCall(*c))
             c->OnLateUpdate();
     }
     for (size_t i = 0; i < systems.size(); ++i)       // 6

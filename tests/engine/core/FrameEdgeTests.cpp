@@ -24,6 +24,7 @@ public:
     Ref<GameObject> removeOnHit;   // on "Hit": ask for that object's removal
     std::vector<Ref<GameObject>> deactivateOnUpdate;
     Ref<GameObject> activateOnUpdate;
+    Ref<GameObject> removeNowOnUpdate; // removed at once, inside the every-frame call
     Ref<GameObject> self;          // a reference inside a template
     Ref<Probe> partner;            // another one inside a template
     int counter = 0;
@@ -55,6 +56,8 @@ public:
                 o->SetActive(false);
         if (GameObject* o = activateOnUpdate.Get())
             o->SetActive(true);
+        if (GameObject* o = removeNowOnUpdate.Get())
+            world().DestroyImmediate(*o);
     }
     void OnLateUpdate() override { seen.push_back(label + ":late"); }
     void OnDestroy() override { seen.push_back(label + ":destroy"); }
@@ -153,6 +156,21 @@ TEST_F(FrameEdgeTest, DeactivationDuringEveryFrameCallsTakesEffectAtOnce) {
     b.activateOnUpdate.Reset();
     world.RunFrame(0.01);
     EXPECT_EQ(seen, (std::vector<std::string>{"b:update", "d:update", "b:late", "d:late"}));
+}
+
+TEST_F(FrameEdgeTest, AnObjectRemovedAtOnceDuringEveryFrameCallsGetsNoMoreCalls) {
+    Probe& a = Make("a");
+    Probe& b = Make("b");
+    Probe& child = Make("child", &b.gameObject());
+    Make("c");
+    world.RunFrame(0.02);
+    a.removeNowOnUpdate = &b.gameObject(); // later in the call lists, with a child
+    Ref<Probe> refChild(&child);
+    seen.clear();
+    world.RunFrame(0.02);
+    EXPECT_FALSE(refChild);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a:update", "b:disable", "child:disable", "b:destroy",
+                                              "child:destroy", "c:update", "a:late", "c:late"}));
 }
 
 TEST_F(FrameEdgeTest, TheLastSceneAskedForInAFrameIsTheOneLoaded) {
