@@ -12,6 +12,8 @@ EngineRuntime::EngineRuntime(const EngineOptions& options)
     input.MakeCurrent();
     if (options.scriptedInput)
         input.UseScript();
+    world.AddSystem(&ui);
+    render.SetOverlay(&ui.Drawing());
     world.AddSystem(&render);
     ListenOnMainCamera(audio);
     world.AddSystem(&audio);
@@ -24,6 +26,7 @@ EngineRuntime::~EngineRuntime() {
     world.RemoveSystem(&storeSync);
     world.RemoveSystem(&audio);
     world.RemoveSystem(&render);
+    world.RemoveSystem(&ui);
     world.RemoveSystem(&input);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/store/StoreSystem.h"
+#include "engine/ui/UISystem.h"
 
 #include <memory>
 
@@ -26,6 +27,7 @@ public:
 
     World& GetWorld() { return world; }
     InputSystem& Input() { return input; }
+    UISystem& UI() { return ui; }
     RenderSystem& Render() { return render; }
     // False when the scene list could not be read (logged).
     bool Ready() const { return ready; }
@@ -33,6 +35,7 @@ public:
 private:
     World world;
     InputSystem input;
+    UISystem ui;
     RenderSystem render;
     AudioSystem audio;
     StoreSyncSystem storeSync;

@@ -10,6 +10,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/ValueJson.h"
 #include "engine/store/StoreSystem.h"
+#include "engine/ui/UISystem.h"
 
 #include <nlohmann/json.hpp>
 
@@ -427,11 +428,10 @@ private:
             if (!t->is_object() || !t->contains("stick") || !(*t)["stick"].is_string() || !t->contains("value") ||
                 !(*t)["value"].is_array() || (*t)["value"].size() != 2)
                 Bad(FrameText(f) + "'touch' is {\"stick\": PATH, \"value\": [x, y]}");
-            std::string stick = (*t)["stick"].get<std::string>();
-            if (GameObject* o = world.FindByPath(stick))
-                stick = o->name;
+            const std::string stick = (*t)["stick"].get<std::string>();
             const json& v = (*t)["value"];
-            if (!v[0].is_number() || !v[1].is_number() || !script.SetTouchStick(stick, v[0].get<float>(), v[1].get<float>()))
+            if (!v[0].is_number() || !v[1].is_number() ||
+                !UITouchStick(world, stick, glm::vec2(v[0].get<float>(), v[1].get<float>())))
                 Bad(FrameText(f) + "touch: no touch stick '" + stick + "'");
         }
     }
@@ -595,9 +595,11 @@ namespace {
 
 glm::quat Run::EulerToQuatDegrees(const glm::vec3& e) { return EulerToQuat(e); }
 
-// Clicks go to the element's click handler through the interface module when there is one;
-// until then an element is clicked by sending it "OnClick".
-void Run::Click(World&, GameObject& target, int64_t) { SendMessage(target, "OnClick"); }
+// A click goes through the interface as a pointer's would.
+void Run::Click(World& world, GameObject& target, int64_t f) {
+    if (!UIClick(world, target.Path()))
+        Bad(FrameText(f) + "click: " + target.Path() + " cannot be clicked now");
+}
 
 } // namespace
 

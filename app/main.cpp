@@ -1,5 +1,5 @@
 // dropzone: the game. `dropzone --scenario FILE` runs a scripted scenario headless.
-#include "app/EngineSetup.h"
+#include "app/GameLoop.h"
 #include "app/ScenarioRunner.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneLoader.h"
@@ -14,15 +14,17 @@ namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: dropzone [--data-dir DIR] [--headless] [--frames N] [--scene NAME]\n"
+                 "usage: dropzone [--data-dir DIR] [--scene NAME] [--fullscreen] [--headless] [--frames N]\n"
+                 "       dropzone --screenshot FILE.png [--scene NAME] [--frames N]\n"
                  "       dropzone --scenario FILE [--out FILE]\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string scenario, outFile, dataDir, scene;
+    std::string scenario, outFile, dataDir, scene, screenshot;
     long frames = 600;
+    bool framesGiven = false, headless = false, fullscreen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -40,10 +42,15 @@ int main(int argc, char** argv) {
             dataDir = next();
         else if (a == "--scene")
             scene = next();
-        else if (a == "--frames")
+        else if (a == "--screenshot")
+            screenshot = next();
+        else if (a == "--frames") {
             frames = std::strtol(next().c_str(), nullptr, 10);
-        else if (a == "--headless")
-            continue;
+            framesGiven = true;
+        } else if (a == "--headless")
+            headless = true;
+        else if (a == "--fullscreen")
+            fullscreen = true;
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -76,19 +83,15 @@ int main(int argc, char** argv) {
     if (!(dataDir.empty() ? store.OpenDefault() : store.Open(dataDir)))
         dz::Log::Warning("saved progress is kept in memory for this run");
 
-    dz::EngineOptions options;
-    dz::EngineRuntime runtime(options);
-    if (!runtime.Ready())
-        return 1;
-    dz::World& world = runtime.GetWorld();
-    if (!scene.empty())
-        world.LoadScene(scene);
-    else
-        world.LoadScene(0);
-    std::printf("dropzone: no window yet; running scene %s headless for %ld frames\n",
-                scene.empty() ? world.SceneList().front().c_str() : scene.c_str(), frames);
-    for (long f = 0; f < frames; ++f)
-        world.RunFrame(1.0 / 60.0);
-    std::printf("dropzone: ran %ld frames, %zu objects in the scene\n", frames, world.Roots().size());
-    return 0;
+    dz::GameOptions game;
+    game.scene = scene;
+    game.screenshot = screenshot;
+    game.frames = framesGiven ? frames : -1;
+    game.fullscreen = fullscreen;
+    if (headless) {
+        game.frames = framesGiven ? frames : 600;
+        setenv("DISPLAY", "", 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    return dz::RunGame(game);
 }

@@ -131,7 +131,7 @@ void RenderSystem::OnRender(World& world) {
     }
     Gather(world);
     const double gatherMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    renderer->Render(list, cameras, &canvas);
+    renderer->Render(list, cameras, overlay ? overlay : &canvas);
     lastCpuMs = gatherMs + renderer->Stats().prepareMs;
     canvas.Begin(Screen::Width(), Screen::Height());
 }

@@ -1,0 +1,146 @@
+#include "app/GameLoop.h"
+
+#include "app/EngineSetup.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputDevices.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/scene/DataPaths.h"
+
+#include <SDL2/SDL.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace dz {
+namespace {
+
+// The scene `make play` starts in: "start" in data/scenes.json, else scene 0.
+std::string StartScene(World& world) {
+    std::ifstream in(DataPath("data/scenes.json"));
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_object() && doc.contains("start") && doc["start"].is_string())
+        return doc["start"].get<std::string>();
+    return world.SceneList().empty() ? std::string() : world.SceneList().front();
+}
+
+void StartScene(World& world, const GameOptions& options) {
+    if (!options.scene.empty())
+        world.LoadScene(options.scene);
+    else
+        world.LoadScene(StartScene(world));
+}
+
+int RunHeadless(const GameOptions& options, const char* why) {
+    const long frames = options.frames < 0 ? 600 : options.frames;
+    EngineRuntime runtime(EngineOptions{});
+    if (!runtime.Ready())
+        return 1;
+    World& world = runtime.GetWorld();
+    StartScene(world, options);
+    std::printf("dropzone: %s; running %s headless for %ld frames\n", why,
+                options.scene.empty() ? StartScene(world).c_str() : options.scene.c_str(), frames);
+    for (long f = 0; f < frames; ++f)
+        world.RunFrame(1.0 / 60.0);
+    std::printf("dropzone: ran %ld frames, %zu objects in the scene\n", frames, world.Roots().size());
+    return 0;
+}
+
+} // namespace
+
+int RunGame(const GameOptions& options) {
+    const bool offscreen = !options.screenshot.empty();
+    std::unique_ptr<GraphicsContext> context;
+    if (offscreen) {
+        context = GraphicsContext::CreateOffscreen();
+        if (!context) {
+            std::fprintf(stderr, "dropzone: no offscreen OpenGL context; cannot take a screenshot\n");
+            return 1;
+        }
+    } else {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland))
+            return RunHeadless(options, "no display (DISPLAY is not set)");
+        WindowDesc desc;
+        desc.fullscreen = options.fullscreen;
+        context = GraphicsContext::CreateWindowed(desc);
+        if (!context)
+            return RunHeadless(options, "the window could not be opened");
+    }
+
+    Renderer renderer(*context);
+    if (!renderer.IsReady()) {
+        std::fprintf(stderr, "dropzone: the renderer could not start\n");
+        return 1;
+    }
+    EngineRuntime runtime(EngineOptions{false, &renderer});
+    if (!runtime.Ready())
+        return 1;
+    InputDevices devices;
+    if (!offscreen)
+        runtime.Input().SetSource(&devices);
+    World& world = runtime.GetWorld();
+
+    auto resize = [&] {
+        glm::ivec2 size = offscreen ? glm::ivec2(1280, 720) : context->DrawableSize();
+        if (size.x <= 0 || size.y <= 0)
+            size = glm::ivec2(1280, 720);
+        renderer.SetTargetSize(size);
+        devices.SetScreenSize(size.x, size.y);
+        runtime.UI().SetScreenSize(size.x, size.y);
+        Screen::SetSize(size.x, size.y);
+    };
+    resize();
+    Screen::SetResolutionHandler([&](int w, int h, bool full) {
+        if (offscreen)
+            return;
+        context->SetFullscreen(full);
+        if (!full)
+            context->SetWindowSize(w, h);
+        resize();
+    });
+    StartScene(world, options);
+
+    const long frames = offscreen && options.frames < 0 ? 60 : options.frames;
+    auto last = std::chrono::steady_clock::now();
+    bool running = true;
+    for (long f = 0; running && (frames < 0 || f < frames); ++f) {
+        if (!offscreen) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_QUIT) {
+                    running = false;
+                } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    resize();
+                } else if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat) {
+                    context->SetFullscreen(!context->IsFullscreen());
+                    Screen::SetFullScreenState(context->IsFullscreen());
+                    resize();
+                }
+                devices.HandleEvent(e);
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        // Offscreen frames step at a fixed 60 per second so a screenshot shows the same moment.
+        const double dt = offscreen ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
+        last = now;
+        world.RunFrame(dt);
+        context->Present();
+    }
+    if (offscreen) {
+        if (!renderer.SaveScreenshot(options.screenshot)) {
+            std::fprintf(stderr, "dropzone: could not write %s\n", options.screenshot.c_str());
+            return 1;
+        }
+        std::printf("dropzone: screenshot saved to %s\n", options.screenshot.c_str());
+    }
+    Screen::SetResolutionHandler(nullptr);
+    return 0;
+}
+
+} // namespace dz
