@@ -107,8 +107,18 @@ bool ScriptedInput::ClearAxis(std::string_view name) {
     return true;
 }
 
+namespace {
+ScriptedInput::StickResolver gStickResolver = nullptr;
+}
+
+void ScriptedInput::SetStickResolver(StickResolver resolver) {
+    gStickResolver = resolver;
+}
+
 bool ScriptedInput::SetTouchStick(std::string_view stick, float x, float y) {
     int s = map->TouchStickIndex(stick);
+    if (s < 0 && gStickResolver && std::isfinite(x) && std::isfinite(y))
+        return gStickResolver(stick, x, y);
     if (s < 0 || !std::isfinite(x) || !std::isfinite(y)) {
         Log::Warning("scripted input: cannot set touch stick '" + std::string(stick) + "'" +
                      (s < 0 ? " (no axis reads it)" : " (not a finite deflection)"));

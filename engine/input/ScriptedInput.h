@@ -26,8 +26,12 @@ public:
     // The axis reads exactly `value` (no ramp, raw the same) until changed or cleared.
     bool SetAxis(std::string_view name, float value);
     bool ClearAxis(std::string_view name);
-    // A touch stick's deflection (-1..1 each, Y up) until changed; (0, 0) lets it go.
+    // A touch stick's deflection (-1..1 each, Y up) until changed; (0, 0) lets it go. A name
+    // that is no stick of the map goes to the stick resolver (the interface module finds a touch
+    // joystick by object path there).
     bool SetTouchStick(std::string_view stick, float x, float y);
+    using StickResolver = bool (*)(std::string_view path, float x, float y);
+    static void SetStickResolver(StickResolver resolver);
 
     // The mouse: position (pixels from the bottom-left), movement and wheel for the next frame.
     void SetMousePosition(float x, float y);

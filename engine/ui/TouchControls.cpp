@@ -136,6 +136,7 @@ void TouchButton::Tap() {
 void TouchButton::Reflect(TypeBuilder<TouchButton>& t) {
     t.Field("interactable", &TouchButton::interactable);
     t.Field("control", &TouchButton::control);
+    t.Message("OnClick", &TouchButton::Tap);
 }
 
 } // namespace dz

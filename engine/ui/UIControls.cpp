@@ -80,6 +80,8 @@ void UIButton::Reflect(TypeBuilder<UIButton>& t) {
     t.Field("normalColor", &UIButton::normalColor);
     t.Field("pressedColor", &UIButton::pressedColor);
     t.Field("disabledColor", &UIButton::disabledColor);
+    // A click by message ("OnClick"), as the scenario timeline and other components send it.
+    t.Message("OnClick", &UIButton::Click);
 }
 
 // ---- slider ----
@@ -223,6 +225,7 @@ void UIInputField::Reflect(TypeBuilder<UIInputField>& t) {
     t.Field("placeholder", &UIInputField::placeholder);
     t.Field("target", &UIInputField::target);
     t.Field("method", &UIInputField::method);
+    t.Message("OnClick", &UIInputField::FocusByClick);
 }
 
 UIInputField* FocusedInputField() {

@@ -126,6 +126,7 @@ public:
     int submitCount = 0;
 
     void OnClick() override { Focus(true); }
+    void FocusByClick() { Focus(true); }
     void OnLateUpdate() override; // shows the text
 
     static void Reflect(TypeBuilder<UIInputField>& t);

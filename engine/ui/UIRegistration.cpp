@@ -1,6 +1,8 @@
 // Registers the interface components and their enumerations with the reflection registry, so
 // scene data can make them and name their fields.
 
+#include "engine/core/World.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/ui/TouchControls.h"
 #include "engine/ui/UIControls.h"
 #include "engine/ui/UIGraphics.h"
@@ -8,6 +10,22 @@
 #include "engine/ui/UIText.h"
 
 namespace dz {
+namespace {
+
+// The scenario timeline names touch joysticks by object path; the input layer asks here.
+bool DeflectJoystickAtPath(std::string_view path, float x, float y) {
+    World* world = World::Current();
+    GameObject* obj = world ? world->FindByPath(path) : nullptr;
+    Ref<TouchJoystick> stick = obj ? obj->GetComponent<TouchJoystick>() : Ref<TouchJoystick>();
+    if (!stick)
+        return false;
+    stick->SetDeflection({x, y});
+    return true;
+}
+
+const bool kStickResolver = (ScriptedInput::SetStickResolver(&DeflectJoystickAtPath), true);
+
+} // namespace
 
 DZ_REGISTER_ENUM(CanvasScaleMode, {"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1})
 DZ_REGISTER_ENUM(FillMethod, {"Horizontal", 0}, {"Vertical", 1})

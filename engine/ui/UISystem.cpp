@@ -4,6 +4,8 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/Font.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/TouchControls.h"
 #include "engine/ui/UIGraphics.h"
 #include "engine/ui/UIText.h"
@@ -55,9 +57,39 @@ glm::vec4 Vec(const Color& c, float alphaScale = 1.0f) {
 
 } // namespace
 
+UISystem::~UISystem() {
+    Detach();
+}
+
 void UISystem::SetScreenSize(int width, int height) {
-    if (width > 0 && height > 0)
+    if (width > 0 && height > 0) {
         screen = {static_cast<float>(width), static_cast<float>(height)};
+        screenSet = true;
+    }
+}
+
+void UISystem::FollowScreen() {
+    if (!screenSet && Screen::Width() > 0 && Screen::Height() > 0)
+        screen = {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+}
+
+void UISystem::AttachTo(RenderSystem& render) {
+    Detach();
+    attached = &render;
+    drawerId = render.AddCanvasDrawer([this](Canvas2D& target) {
+        // Lay out for the canvas actually drawn into (the render target's size this frame).
+        if (!screenSet && target.Width() > 0 && target.Height() > 0)
+            screen = {static_cast<float>(target.Width()), static_cast<float>(target.Height())};
+        if (lastWorld)
+            LayoutNow(*lastWorld);
+        DrawInto(target);
+    });
+}
+
+void UISystem::Detach() {
+    if (attached)
+        attached->RemoveCanvasDrawer(drawerId);
+    attached = nullptr;
 }
 
 void UISystem::Collect(GameObject& obj, UIBox clip, bool clipped) {
@@ -77,6 +109,12 @@ void UISystem::Collect(GameObject& obj, UIBox clip, bool clipped) {
 }
 
 void UISystem::Layout(World& world) {
+    FollowScreen();
+    LayoutNow(world);
+}
+
+void UISystem::LayoutNow(World& world) {
+    lastWorld = &world;
     canvases.clear();
     world.FindComponents<Canvas>(canvases);
     // Only the outermost canvases lay out; one inside another is part of its parent's tree.
@@ -169,8 +207,8 @@ void UISystem::DispatchPointers() {
 }
 
 // A blinking bar after the text of the focused text field.
-void UISystem::DrawCaret(const GameObject& shown, const UIText& text, const TextLayout& layout,
-                         const Rect& r) {
+void UISystem::DrawCaret(Canvas2D& canvas, const GameObject& shown, const UIText& text,
+                         const TextLayout& layout, const Rect& r) {
     UIInputField* f = FocusedInputField();
     if (!f || f->textObject.Get() != &shown || std::fmod(Time::RealTime(), 1.0) >= 0.5)
         return;
@@ -186,12 +224,14 @@ void UISystem::DrawCaret(const GameObject& shown, const UIText& text, const Text
 }
 
 void UISystem::OnRender(World& world) {
+    if (attached)
+        return; // drawn by the render system's canvas drawer
     Layout(world);
-    Draw();
+    canvas.Begin(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    DrawInto(canvas);
 }
 
-void UISystem::Draw() {
-    canvas.Begin(static_cast<int>(screen.x), static_cast<int>(screen.y));
+void UISystem::DrawInto(Canvas2D& canvas) {
     const float h = screen.y;
     bool pushed = false;
     const Element* clipOf = nullptr;
@@ -239,7 +279,7 @@ void UISystem::Draw() {
                         canvas.DrawText(*font, piece.size, Vec(piece.colour, text->DrawColour().a),
                                         {r.x + piece.topLeft.x, r.y + piece.topLeft.y}, piece.text);
                 }
-                DrawCaret(*e.object, *text, layout, r);
+                DrawCaret(canvas, *e.object, *text, layout, r);
             } else if (auto* panel = dynamic_cast<UIPanel*>(c)) {
                 canvas.DrawRect(TopDown(box, h), Vec(panel->DrawColour()));
             }

@@ -23,11 +23,25 @@ namespace dz {
 class UIText;
 struct TextLayout;
 
+class RenderSystem;
+
 class UISystem : public WorldSystem {
 public:
-    // The screen (window or offscreen target) in pixels.
+    UISystem() = default;
+    ~UISystem() override;
+    UISystem(const UISystem&) = delete;
+    UISystem& operator=(const UISystem&) = delete;
+
+    // The screen in pixels: dz::Screen's size (the window or offscreen target) unless set here.
     void SetScreenSize(int width, int height);
     glm::vec2 ScreenSize() const { return screen; }
+
+    // Draws into the render system's canvas at its render point instead of an own canvas; the
+    // interface then shows in every rendered frame and screenshot.
+    void AttachTo(RenderSystem& render);
+    void Detach();
+    // Draws the last layout into a canvas already begun for the screen.
+    void DrawInto(Canvas2D& target);
 
     void OnFrameBegin(World& world) override;
     void OnRender(World& world) override;
@@ -53,10 +67,17 @@ public:
 private:
     void Collect(GameObject& obj, UIBox clip, bool clipped);
     void DispatchPointers();
-    void Draw();
-    void DrawCaret(const GameObject& shown, const UIText& text, const TextLayout& layout, const Rect& r);
+    void DrawCaret(Canvas2D& canvas, const GameObject& shown, const UIText& text, const TextLayout& layout,
+                   const Rect& r);
+
+    void FollowScreen();
+    void LayoutNow(World& world);
 
     glm::vec2 screen{1280.0f, 720.0f};
+    bool screenSet = false;
+    RenderSystem* attached = nullptr;
+    int drawerId = 0;
+    World* lastWorld = nullptr;
     std::vector<Element> elements;
     std::vector<Canvas*> canvases;
     struct Capture {

@@ -1,6 +1,7 @@
 #include "UITestScene.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Message.h"
 #include "engine/input/Input.h"
 #include "engine/ui/TouchControls.h"
 #include "engine/ui/UIControls.h"
@@ -90,6 +91,10 @@ TEST_F(ControlsScene, RunnerClickByPath) {
     EXPECT_TRUE(UIClick(world, "Canvas/Pause/Text")) << "a label clicks its button";
     EXPECT_EQ(receiver->calls.size(), 2u);
     EXPECT_EQ(handled, 2);
+    // A click by message, as the scenario timeline sends it.
+    SendMessage(b.gameObject(), "OnClick");
+    EXPECT_EQ(handled, 3);
+    EXPECT_EQ(receiver->calls.size(), 3u);
     LogCapture log;
     EXPECT_FALSE(UIClick(world, "Canvas/Nothing"));
     b.gameObject().SetActive(false);
@@ -99,8 +104,8 @@ TEST_F(ControlsScene, RunnerClickByPath) {
     b.gameObject().SetActive(true);
     GameObject& copy = world.Instantiate(b.gameObject(), &canvas);
     copy.GetComponent<UIButton>()->Click();
-    EXPECT_EQ(handled, 2);
-    EXPECT_EQ(receiver->calls.size(), 3u);
+    EXPECT_EQ(handled, 3);
+    EXPECT_EQ(receiver->calls.size(), 4u);
 }
 
 TEST_F(ControlsScene, SliderTakesItsValueFromThePointer) {
@@ -199,6 +204,13 @@ TEST_F(ControlsScene, TouchJoystickDeflectsTheMovementAxes) {
     EXPECT_TRUE(UITouchStick(world, "Joystick", {1, 0})) << "by the input map's stick name";
     Frame();
     EXPECT_NEAR(Input::GetAxis("Horizontal"), 1.0f, 1e-4f);
+    // The scripted source takes an object path too (the timeline's touch step).
+    UITouchStick(world, "Joystick", {0, 0});
+    o.SetActive(true);
+    EXPECT_TRUE(script.SetTouchStick("Canvas/JoystickButton", -1.0f, 0.0f));
+    Frames(2);
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), -1.0f, 1e-4f);
+    EXPECT_NEAR(stick->Deflection().x, -1.0f, 1e-5f);
 }
 
 TEST_F(ControlsScene, TouchButtonsHoldTheirNamesAndKeys) {

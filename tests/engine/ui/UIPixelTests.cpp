@@ -4,6 +4,8 @@
 #include "../render/RenderTestUtil.h"
 
 #include "engine/core/World.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/UIGraphics.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UISystem.h"
@@ -17,8 +19,10 @@ using UIPixels = test::OffscreenRenderTest;
 TEST_F(UIPixels, PanelsAndTextLandWhereTheLayoutPutsThem) {
     World world;
     UISystem ui;
+    RenderSystem render(renderer.get());
     world.AddSystem(&ui);
-    ui.SetScreenSize(kWidth, kHeight);
+    world.AddSystem(&render);
+    ui.AttachTo(render); // drawn at the render system's point, at its target's size
     GameObject& canvas = world.CreateObject("Canvas");
     canvas.AddComponent<Canvas>()->referenceResolution = {kWidth / 2.0f, kHeight / 2.0f}; // scale 2
     canvas.AddComponent<UIRect>();
@@ -37,15 +41,14 @@ TEST_F(UIPixels, PanelsAndTextLandWhereTheLayoutPutsThem) {
     auto* text = label.AddComponent<UIText>();
     text->text = "<b>HUD</b>";
     text->fontSize = 12;
+    auto* cam = world.CreateObject("Camera").AddComponent<Camera>();
+    cam->clearFlags = ClearFlags::SolidColour;
+    cam->backgroundColor = {0, 0, 0, 1};
     world.RunFrame(0.02);
-
-    RenderList list;
-    list.environment = test::FlatEnvironment({0, 0, 0});
-    CameraView cam;
-    RenderFrame(list, std::span(&cam, 1), &ui.Drawing());
+    ASSERT_TRUE(renderer->ReadPixels(pixels));
     EXPECT_TRUE(test::Near(At(10, kHeight - 5), {1, 0, 0, 1})) << "bottom-left corner is red";
     EXPECT_TRUE(test::Near(At(45, kHeight - 5), {0, 0, 0, 1}));
-    EXPECT_TRUE(test::Near(At(10, 5), {0, 0, 0, 1})) << "nothing red at the top";
+    EXPECT_TRUE(test::Near(At(kWidth - 5, 5), {0, 0, 0, 1})) << "nothing at the top right";
     int lit = 0, litBelow = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
@@ -53,6 +56,7 @@ TEST_F(UIPixels, PanelsAndTextLandWhereTheLayoutPutsThem) {
                 ++(y < kHeight / 2 ? lit : litBelow);
     EXPECT_GT(lit, 40) << "text pixels in the top half";
     EXPECT_EQ(litBelow, 0);
+    world.RemoveSystem(&render);
     world.RemoveSystem(&ui);
 }
 
