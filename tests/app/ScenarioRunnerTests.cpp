@@ -123,6 +123,21 @@ TEST(ScenarioRunnerTest, TheSeedDecidesTheRandomDrawsAndTheHash) {
     EXPECT_NE(run(3).back(), run(4).back());
 }
 
+TEST(ScenarioRunnerTest, TouchSticksAndClicksDriveTheShowcaseThroughTheInterface) {
+    const std::vector<std::string> lines = RunLines(R"({
+      "scene": "data/scenes/showcase.json", "frameTime": 0.125, "frames": 4,
+      "timeline": [
+        {"frame": 0, "touch": {"stick": "Canvas/Joystick", "value": [0, 1]}},
+        {"frame": 2, "touch": {"stick": "Canvas/Joystick", "value": [0, 0]}, "click": "Canvas/SoundButton",
+         "probe": [{"path": "Marker", "component": "Transform", "field": "position"}]}
+      ],
+      "trace": ["sound"]})");
+    ASSERT_GE(lines.size(), 3u);
+    // Two frames at full deflection (0 and 1; let go before frame 2): 4 u/s x 0.25 s from z = 4.
+    EXPECT_EQ(lines[0].substr(0, lines[0].find("\"position\"")), R"({"frame":2,"event":"sound","clip":"ui_click","volume":1.0,"pitch":1.0,)");
+    EXPECT_NE(lines[1].find(R"("value":[0.0,0.3,5.0])"), std::string::npos) << lines[1];
+}
+
 TEST(ScenarioRunnerTest, BadScenariosExitWith2AndNameTheProblem) {
     struct Case {
         std::string body;
