@@ -12,14 +12,26 @@ namespace {
 
 // A 20-bone body: a chain of five, then three limbs of five. The walk loops 1 s with 9 rotation
 // keys per bone, the hips also move; the wave turns the upper limbs over 0.6 s.
-const char* kBones[20] = {"hips", "hips/spine", "hips/spine/chest", "hips/spine/chest/neck",
-                          "hips/spine/chest/neck/head", "hips/l_thigh", "hips/l_thigh/l_shin",
-                          "hips/l_thigh/l_shin/l_foot", "hips/l_thigh/l_shin/l_foot/l_toe",
-                          "hips/l_thigh/l_shin/l_foot/l_toe/l_tip", "hips/r_thigh", "hips/r_thigh/r_shin",
-                          "hips/r_thigh/r_shin/r_foot", "hips/r_thigh/r_shin/r_foot/r_toe",
-                          "hips/r_thigh/r_shin/r_foot/r_toe/r_tip", "hips/spine/chest/l_arm",
-                          "hips/spine/chest/l_arm/l_fore", "hips/spine/chest/l_arm/l_fore/l_hand",
-                          "hips/spine/chest/r_arm", "hips/spine/chest/r_arm/r_fore"};
+const char* kBones[20] = {"hips",
+                          "hips/spine",
+                          "hips/spine/chest",
+                          "hips/spine/chest/neck",
+                          "hips/spine/chest/neck/head",
+                          "hips/l_thigh",
+                          "hips/l_thigh/l_shin",
+                          "hips/l_thigh/l_shin/l_foot",
+                          "hips/l_thigh/l_shin/l_foot/l_toe",
+                          "hips/l_thigh/l_shin/l_foot/l_toe/l_tip",
+                          "hips/r_thigh",
+                          "hips/r_thigh/r_shin",
+                          "hips/r_thigh/r_shin/r_foot",
+                          "hips/r_thigh/r_shin/r_foot/r_toe",
+                          "hips/r_thigh/r_shin/r_foot/r_toe/r_tip",
+                          "hips/spine/chest/l_arm",
+                          "hips/spine/chest/l_arm/l_fore",
+                          "hips/spine/chest/l_arm/l_fore/l_hand",
+                          "hips/spine/chest/r_arm",
+                          "hips/spine/chest/r_arm/r_fore"};
 
 ClipPtr MakeClip(const char* name, float length, int firstBone, float amplitude) {
     nlohmann::json tracks = nlohmann::json::array();
@@ -27,17 +39,21 @@ ClipPtr MakeClip(const char* name, float length, int firstBone, float amplitude)
         nlohmann::json rot = nlohmann::json::array();
         for (int k = 0; k <= 8; ++k) {
             const float t = length * static_cast<float>(k) / 8.0f;
-            rot.push_back({t, amplitude * std::sin(6.2831853f * static_cast<float>(k) / 8.0f + static_cast<float>(b)), 0, 0});
+            rot.push_back(
+                {t, amplitude * std::sin(6.2831853f * static_cast<float>(k) / 8.0f + static_cast<float>(b)),
+                 0, 0});
         }
         tracks.push_back({{"path", kBones[b]}, {"rotation", rot}});
     }
-    tracks[0]["position"] = nlohmann::json::array({{0, 0, 1, 0}, {length / 2, 0, 1.05, 0}, {length, 0, 1, 0}});
-    return ClipFromJson({{"name", name},
-                         {"wrapMode", "loop"},
-                         {"length", length},
-                         {"tracks", tracks},
-                         {"events", nlohmann::json::array({{{"time", length / 2}, {"function", "FootStep"}}})}},
-                        name);
+    tracks[0]["position"] =
+        nlohmann::json::array({{0, 0, 1, 0}, {length / 2, 0, 1.05, 0}, {length, 0, 1, 0}});
+    return ClipFromJson(
+        {{"name", name},
+         {"wrapMode", "loop"},
+         {"length", length},
+         {"tracks", tracks},
+         {"events", nlohmann::json::array({{{"time", length / 2}, {"function", "FootStep"}}})}},
+        name);
 }
 
 } // namespace

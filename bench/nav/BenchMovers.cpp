@@ -27,7 +27,9 @@ BenchMovers::BenchMovers(const std::vector<BenchBox>& boxes) : impl(new Impl) {
     }
 }
 
-BenchMovers::~BenchMovers() { delete impl; }
+BenchMovers::~BenchMovers() {
+    delete impl;
+}
 
 int BenchMovers::Add(const glm::vec3& centre, float radius, float height) {
     MoverDesc md;

@@ -31,7 +31,8 @@ struct Timings {
         }
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
-        const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size())));
+        const size_t i =
+            std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size())));
         return sorted[i];
     }
     double Min() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }

@@ -95,12 +95,15 @@ int RunFollowersScene(int argc, char** argv) {
         std::vector<PathFollower*> followers;
         w.FindComponents(followers);
         for (PathFollower* f : followers) {
-            near += glm::length(glm::vec2(f->transform().position().x - target.transform.position().x,
-                                          f->transform().position().z - target.transform.position().z)) < 15.0f;
+            near +=
+                glm::length(glm::vec2(f->transform().position().x - target.transform.position().x,
+                                      f->transform().position().z - target.transform.position().z)) < 15.0f;
         }
-        std::printf("{\"scene\":\"followers\",\"n\":%d,\"movers\":%s,\"frames\":%d,\"mean_ms\":%.3f,\"p99_ms\":%.3f,\"wall_s\":%.2f,"
+        std::printf("{\"scene\":\"followers\",\"n\":%d,\"movers\":%s,\"frames\":%d,\"mean_ms\":%.3f,\"p99_"
+                    "ms\":%.3f,\"wall_s\":%.2f,"
                     "\"bake_ms\":%.1f,\"within_15m\":%d,\"target_ms\":1.0}\n",
-                    n, useMovers ? "true" : "false", frames, t.Mean(), t.Percentile(0.99), wall, bakeMs, near);
+                    n, useMovers ? "true" : "false", frames, t.Mean(), t.Percentile(0.99), wall, bakeMs,
+                    near);
     }
     PathFollower::SetMoverDriver(nullptr);
     gMovers = MoverTable{};

@@ -11,6 +11,8 @@ int RunNavBakeScene(int argc, char** argv) {
     const NavBuildInput level = BenchLevel(BenchObstacles(300, 95.0f, 7));
     NavBuildSettings settings;
     settings.cellSize = 0.3f;
+    // --monotone 1 bakes with the faster partition.
+    settings.monotone = IntArg(argc, argv, "--monotone", 0) != 0;
     Timings t;
     int polys = 0;
     size_t bytes = 0;
@@ -30,9 +32,11 @@ int RunNavBakeScene(int argc, char** argv) {
     std::vector<glm::vec3> path;
     mesh.Load(BuildNavMeshData(level, settings).data);
     const NavPathStatus st = mesh.FindPath({-90, 0, -90}, {90, 0, 90}, path);
-    std::printf("{\"scene\":\"navbake\",\"size_m\":200,\"obstacles\":300,\"cell\":0.3,\"runs\":%d,\"mean_ms\":%.2f,"
+    std::printf("{\"scene\":\"navbake\",\"size_m\":200,\"obstacles\":300,\"cell\":0.3,\"partition\":\"%s\","
+                "\"runs\":%d,\"mean_ms\":%.2f,"
                 "\"min_ms\":%.2f,\"polygons\":%d,\"bytes\":%zu,\"cross_path_ok\":%s,\"target_ms\":300}\n",
-                runs, t.Mean(), t.Min(), polys, bytes, st == NavPathStatus::Ok ? "true" : "false");
+                settings.monotone ? "monotone" : "watershed", runs, t.Mean(), t.Min(), polys, bytes,
+                st == NavPathStatus::Ok ? "true" : "false");
     return 0;
 }
 

@@ -15,7 +15,9 @@ void Animation::Reflect(TypeBuilder<Animation>& t) {
 
 DZ_REGISTER_COMPONENT(Animation)
 
-std::string Animation::Owner() const { return "Animation on '" + gameObject().name + "'"; }
+std::string Animation::Owner() const {
+    return "Animation on '" + gameObject().name + "'";
+}
 
 void Animation::OnCreate() {
     system = &AnimationSystem::Attach(world());
@@ -59,7 +61,9 @@ bool Animation::Play(PlayMode mode) {
     return clip.empty() ? player.PlayDefault(mode) : player.Play(clip, mode);
 }
 
-bool Animation::Play(std::string_view name, PlayMode mode) { return player.Play(name, mode); }
+bool Animation::Play(std::string_view name, PlayMode mode) {
+    return player.Play(name, mode);
+}
 
 bool Animation::CrossFade(std::string_view name, float fadeLength, PlayMode mode) {
     return player.CrossFade(name, fadeLength, mode);
@@ -91,14 +95,17 @@ void Animation::AddClip(ClipPtr c, std::string name) {
     player.AddClip(std::move(c), std::move(name));
 }
 
-void Animation::RemoveClip(std::string_view name) { player.RemoveClip(name); }
+void Animation::RemoveClip(std::string_view name) {
+    player.RemoveClip(name);
+}
 
 std::string Animation::RelativePath(const Transform& bone) const {
     std::string path;
     for (const GameObject* o = &bone.gameObject(); o && o != &gameObject(); o = o->parent()) {
         path = path.empty() ? o->name : o->name + "/" + path;
         if (!o->parent()) {
-            Log::Warning(Owner() + ": mixing transform '" + bone.gameObject().name + "' is not below the object");
+            Log::Warning(Owner() + ": mixing transform '" + bone.gameObject().name +
+                         "' is not below the object");
             return "\x01"; // matches nothing
         }
     }
@@ -122,7 +129,9 @@ void Animation::Apply() {
     targets.Apply(player.Channels(), pose);
 }
 
-void Animation::Sample() { Apply(); }
+void Animation::Sample() {
+    Apply();
+}
 
 void Animation::Step(float dt) {
     player.Advance(dt);

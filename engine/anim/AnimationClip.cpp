@@ -50,9 +50,10 @@ void ReadKeys(const nlohmann::json& keys, AnimationCurve& curve, size_t width, c
         last = t;
         glm::vec4 v(0);
         if (curve.property == CurveProperty::Rotation) {
-            glm::quat q = eulerRotation ? EulerToQuat(glm::vec3(k[1].get<float>(), k[2].get<float>(), k[3].get<float>()))
-                                        : glm::quat(k[4].get<float>(), k[1].get<float>(), k[2].get<float>(),
-                                                    k[3].get<float>());
+            glm::quat q =
+                eulerRotation
+                    ? EulerToQuat(glm::vec3(k[1].get<float>(), k[2].get<float>(), k[3].get<float>()))
+                    : glm::quat(k[4].get<float>(), k[1].get<float>(), k[2].get<float>(), k[3].get<float>());
             const float len = glm::length(q);
             q = len > 1e-6f ? q / len : glm::quat(1, 0, 0, 0);
             v = glm::vec4(q.x, q.y, q.z, q.w);

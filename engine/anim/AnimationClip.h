@@ -24,10 +24,10 @@ const char* WrapModeName(WrapMode mode);
 enum class CurveProperty { Position, Rotation, Scale, Float };
 
 struct AnimationCurve {
-    std::string path;      // relative path of the driven transform ("" = the animated object)
+    std::string path; // relative path of the driven transform ("" = the animated object)
     CurveProperty property = CurveProperty::Position;
-    std::string component; // Float curves only: component type name
-    std::string field;     // Float curves only: reflected field name
+    std::string component;         // Float curves only: component type name
+    std::string field;             // Float curves only: reflected field name
     std::vector<float> times;      // ascending
     std::vector<glm::vec4> values; // position/scale xyz, rotation quaternion xyzw, float in x
 
@@ -50,7 +50,7 @@ struct ClipEvent {
 
 struct AnimationClip {
     std::string name;
-    float length = 0;                 // seconds; never below a tiny positive value once loaded
+    float length = 0;                   // seconds; never below a tiny positive value once loaded
     WrapMode wrapMode = WrapMode::Once; // default wrap for states made from this clip
     std::vector<AnimationCurve> curves;
     std::vector<ClipEvent> events; // sorted by time

@@ -36,8 +36,12 @@ template <class T> void StepAll(std::vector<T*>& list, float dt) {
 
 } // namespace
 
-void AnimationSystem::Remove(Animation& a) { RemoveFrom(players, &a, walking); }
-void AnimationSystem::Remove(Animator& a) { RemoveFrom(animators, &a, walking); }
+void AnimationSystem::Remove(Animation& a) {
+    RemoveFrom(players, &a, walking);
+}
+void AnimationSystem::Remove(Animator& a) {
+    RemoveFrom(animators, &a, walking);
+}
 
 void AnimationSystem::OnAnimate(World&) {
     const float dt = Time::DeltaTime();

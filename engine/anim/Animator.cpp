@@ -16,7 +16,9 @@ void Animator::Reflect(TypeBuilder<Animator>& t) {
 
 DZ_REGISTER_COMPONENT(Animator)
 
-std::string Animator::Owner() const { return "Animator on '" + gameObject().name + "'"; }
+std::string Animator::Owner() const {
+    return "Animator on '" + gameObject().name + "'";
+}
 
 void Animator::OnCreate() {
     system = &AnimationSystem::Attach(world());
@@ -74,15 +76,33 @@ int Animator::Param(std::string_view name) const {
     return i;
 }
 
-int Animator::ParameterIndex(std::string_view name) const { return Param(name); }
-void Animator::SetFloat(std::string_view name, float v) { machine.SetFloat(Param(name), v); }
-void Animator::SetInteger(std::string_view name, int v) { machine.SetInt(Param(name), v); }
-void Animator::SetBool(std::string_view name, bool v) { machine.SetBool(Param(name), v); }
-void Animator::SetTrigger(std::string_view name) { machine.SetTrigger(Param(name)); }
-void Animator::ResetTrigger(std::string_view name) { machine.ResetTrigger(Param(name)); }
-float Animator::GetFloat(std::string_view name) const { return machine.GetFloat(Param(name)); }
-int Animator::GetInteger(std::string_view name) const { return machine.GetInt(Param(name)); }
-bool Animator::GetBool(std::string_view name) const { return machine.GetBool(Param(name)); }
+int Animator::ParameterIndex(std::string_view name) const {
+    return Param(name);
+}
+void Animator::SetFloat(std::string_view name, float v) {
+    machine.SetFloat(Param(name), v);
+}
+void Animator::SetInteger(std::string_view name, int v) {
+    machine.SetInt(Param(name), v);
+}
+void Animator::SetBool(std::string_view name, bool v) {
+    machine.SetBool(Param(name), v);
+}
+void Animator::SetTrigger(std::string_view name) {
+    machine.SetTrigger(Param(name));
+}
+void Animator::ResetTrigger(std::string_view name) {
+    machine.ResetTrigger(Param(name));
+}
+float Animator::GetFloat(std::string_view name) const {
+    return machine.GetFloat(Param(name));
+}
+int Animator::GetInteger(std::string_view name) const {
+    return machine.GetInt(Param(name));
+}
+bool Animator::GetBool(std::string_view name) const {
+    return machine.GetBool(Param(name));
+}
 
 void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight,
                                float clampWeight) {
@@ -101,14 +121,15 @@ void Animator::ApplyLookAt() {
         for (auto& bone : spineBones) {
             if (GameObject* b = bone.Get()) {
                 Transform& t = b->transform;
-                t.SetRotation(LookAtTurn(t.rotation(), t.position(), lookAtPosition, share, bodyForward, maxAngle));
+                t.SetRotation(
+                    LookAtTurn(t.rotation(), t.position(), lookAtPosition, share, bodyForward, maxAngle));
             }
         }
     }
     if (GameObject* h = headBone.Get(); h && lookAt.headWeight > 0) {
         Transform& t = h->transform;
-        t.SetRotation(
-            LookAtTurn(t.rotation(), t.position(), lookAtPosition, lookAt.weight * lookAt.headWeight, bodyForward, maxAngle));
+        t.SetRotation(LookAtTurn(t.rotation(), t.position(), lookAtPosition,
+                                 lookAt.weight * lookAt.headWeight, bodyForward, maxAngle));
     }
 }
 

@@ -13,7 +13,9 @@
 namespace dz {
 namespace {
 
-void Warn(const std::string& source, const std::string& what) { Log::Warning("animator " + source + ": " + what); }
+void Warn(const std::string& source, const std::string& what) {
+    Log::Warning("animator " + source + ": " + what);
+}
 
 bool FiniteNumber(const nlohmann::json& j, const char* key, float& out) {
     const auto it = j.find(key);
@@ -44,8 +46,9 @@ bool ParseParamType(const std::string& s, ParamType& t) {
 
 bool ParseMode(const std::string& s, ConditionMode& m) {
     static const std::pair<const char*, ConditionMode> modes[] = {
-        {"if", ConditionMode::If},         {"ifnot", ConditionMode::IfNot}, {"greater", ConditionMode::Greater},
-        {"less", ConditionMode::Less},     {"equals", ConditionMode::Equals}, {"notequal", ConditionMode::NotEqual}};
+        {"if", ConditionMode::If},           {"ifnot", ConditionMode::IfNot},
+        {"greater", ConditionMode::Greater}, {"less", ConditionMode::Less},
+        {"equals", ConditionMode::Equals},   {"notequal", ConditionMode::NotEqual}};
     for (const auto& [n, v] : modes) {
         if (s == n) {
             m = v;
@@ -67,8 +70,8 @@ ClipPtr ClipByName(const nlohmann::json& j, const std::string& where, const std:
     return c;
 }
 
-void ReadState(const nlohmann::json& sj, AnimatorController& ctl, AnimatorLayerDef& layer, const std::string& where,
-               const std::string& source) {
+void ReadState(const nlohmann::json& sj, AnimatorController& ctl, AnimatorLayerDef& layer,
+               const std::string& where, const std::string& source) {
     AnimatorStateDef st;
     st.name = sj.value("name", std::string());
     if (st.name.empty()) {
@@ -102,12 +105,14 @@ void ReadState(const nlohmann::json& sj, AnimatorController& ctl, AnimatorLayerD
                 Warn(source, where + ".blend child needs a clip and a finite threshold; skipped");
                 continue;
             }
-            if (ClipPtr clip = ClipByName(ch.value("clip", nlohmann::json()), where + ".blend child", source)) {
+            if (ClipPtr clip =
+                    ClipByName(ch.value("clip", nlohmann::json()), where + ".blend child", source)) {
                 st.motions.push_back({clip, th});
             }
         }
-        std::stable_sort(st.motions.begin(), st.motions.end(),
-                         [](const AnimatorMotion& a, const AnimatorMotion& b) { return a.threshold < b.threshold; });
+        std::stable_sort(
+            st.motions.begin(), st.motions.end(),
+            [](const AnimatorMotion& a, const AnimatorMotion& b) { return a.threshold < b.threshold; });
     }
     if (const auto l = sj.find("loop"); l != sj.end() && l->is_boolean()) {
         st.loop = l->get<bool>();
@@ -128,7 +133,8 @@ int FindState(const AnimatorLayerDef& layer, const std::string& n) {
 }
 
 void ReadTransition(const nlohmann::json& tj, const AnimatorController& ctl, AnimatorLayerDef& layer,
-                    std::vector<AnimatorTransitionDef>& anyList, const std::string& where, const std::string& source) {
+                    std::vector<AnimatorTransitionDef>& anyList, const std::string& where,
+                    const std::string& source) {
     AnimatorTransitionDef t;
     const std::string from = tj.value("from", std::string());
     const std::string to = tj.value("to", std::string());
@@ -156,7 +162,8 @@ void ReadTransition(const nlohmann::json& tj, const AnimatorController& ctl, Ani
         c.parameter = ctl.FindParameter(p);
         const std::string mode = cj.is_object() ? cj.value("mode", std::string("if")) : std::string();
         if (c.parameter < 0 || !ParseMode(mode, c.mode) || !FiniteNumber(cj, "threshold", c.threshold)) {
-            Warn(source, where + " has a condition on '" + p + "' (" + mode + ") that cannot be read; the transition is skipped");
+            Warn(source, where + " has a condition on '" + p + "' (" + mode +
+                             ") that cannot be read; the transition is skipped");
             return;
         }
         t.conditions.push_back(c);
@@ -247,7 +254,8 @@ ControllerPtr ControllerFromJson(const nlohmann::json& doc, const std::string& s
         const auto trs = lj.value("transitions", nlohmann::json::array());
         for (size_t ti = 0; ti < trs.size(); ++ti) {
             if (trs[ti].is_object()) {
-                ReadTransition(trs[ti], *ctl, layer, anyList, lw + ".transitions[" + std::to_string(ti) + "]", source);
+                ReadTransition(trs[ti], *ctl, layer, anyList, lw + ".transitions[" + std::to_string(ti) + "]",
+                               source);
             }
         }
         layer.transitions.insert(layer.transitions.begin(), anyList.begin(), anyList.end());

@@ -48,9 +48,9 @@ struct AnimatorTransitionDef {
     int to = -1;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1;      // normalised time of the source state
-    float duration = 0.25f;  // seconds
-    float offset = 0;        // normalised start time in the destination
+    float exitTime = 1;               // normalised time of the source state
+    float duration = 0.25f;           // seconds
+    float offset = 0;                 // normalised start time in the destination
     bool canTransitionToSelf = false; // any-state transitions only
 };
 

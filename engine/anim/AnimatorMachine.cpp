@@ -8,7 +8,9 @@
 namespace dz {
 namespace {
 
-glm::quat ToQuat(const glm::vec4& v) { return glm::quat(v.w, v.x, v.y, v.z); }
+glm::quat ToQuat(const glm::vec4& v) {
+    return glm::quat(v.w, v.x, v.y, v.z);
+}
 
 } // namespace
 
@@ -187,7 +189,8 @@ bool AnimatorMachine::ExitTimeReached(const Layer& layer, const AnimatorTransiti
     if (s.loop && t.exitTime < 1) {
         // Once in every loop, from the exit time to the loop's end.
         const float frac = p.normalizedTime - std::floor(p.normalizedTime);
-        const bool crossed = std::floor(p.normalizedTime - t.exitTime) > std::floor(p.previousTime - t.exitTime);
+        const bool crossed =
+            std::floor(p.normalizedTime - t.exitTime) > std::floor(p.previousTime - t.exitTime);
         return frac >= t.exitTime || crossed;
     }
     return p.normalizedTime >= t.exitTime;
@@ -229,7 +232,8 @@ void AnimatorMachine::Update(float dt) {
             AdvancePlaying(layer, layer.next, dt);
             layer.transitionTime += dt;
         }
-        const float blend = layer.inTransition ? std::min(1.0f, layer.transitionTime / layer.transitionDuration) : 0.0f;
+        const float blend =
+            layer.inTransition ? std::min(1.0f, layer.transitionTime / layer.transitionDuration) : 0.0f;
         AddStateEvents(layer, layer.current, 1 - blend);
         if (layer.inTransition) {
             AddStateEvents(layer, layer.next, blend);
@@ -363,7 +367,8 @@ void AnimatorMachine::SampleState(PoseBlender& pose, const Layer& layer, const P
         for (size_t c = 0; c < m.channelOfCurve.size(); ++c) {
             const int ch = m.channelOfCurve[c];
             if (ch < 0 || ch >= pose.Size() ||
-                (applyRootMotion && (static_cast<int>(c) == m.rootPosition || static_cast<int>(c) == m.rootRotation))) {
+                (applyRootMotion &&
+                 (static_cast<int>(c) == m.rootPosition || static_cast<int>(c) == m.rootRotation))) {
                 continue;
             }
             pose.Add(ch, m.clip->curves[c].Evaluate(t), w);
@@ -379,7 +384,8 @@ void AnimatorMachine::Evaluate(PoseBlender& pose) {
         if (w <= 0) {
             continue;
         }
-        const float blend = layer.inTransition ? std::min(1.0f, layer.transitionTime / layer.transitionDuration) : 0.0f;
+        const float blend =
+            layer.inTransition ? std::min(1.0f, layer.transitionTime / layer.transitionDuration) : 0.0f;
         pose.BeginLayer();
         SampleState(pose, layer, layer.current, 1 - blend);
         if (layer.inTransition) {
@@ -392,7 +398,8 @@ void AnimatorMachine::Evaluate(PoseBlender& pose) {
 
 AnimatorStateInfo AnimatorMachine::InfoOf(const Layer& l, const Playing& p) const {
     const AnimatorStateDef& s = l.def->states[static_cast<size_t>(p.state)];
-    return {s.nameHash, s.fullPathHash, s.tagHash, p.normalizedTime, StateLength(l, p.state), StateSpeed(s), s.loop, &s};
+    return {s.nameHash,    s.fullPathHash, s.tagHash, p.normalizedTime, StateLength(l, p.state),
+            StateSpeed(s), s.loop,         &s};
 }
 
 AnimatorStateInfo AnimatorMachine::CurrentState(int layer) const {

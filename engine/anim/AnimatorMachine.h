@@ -73,7 +73,7 @@ public:
 private:
     struct Motion {
         ClipPtr clip;
-        std::vector<int> channelOfCurve; // -1 outside the layer's mask or root motion
+        std::vector<int> channelOfCurve;          // -1 outside the layer's mask or root motion
         int rootPosition = -1, rootRotation = -1; // root-motion curves of the clip
     };
     struct Playing {

@@ -38,6 +38,8 @@ void ClipLibrary::Add(ClipPtr clip) {
     }
 }
 
-void ClipLibrary::Clear() { clips.clear(); }
+void ClipLibrary::Clear() {
+    clips.clear();
+}
 
 } // namespace dz

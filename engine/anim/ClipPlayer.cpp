@@ -85,7 +85,8 @@ ClipState* ClipPlayer::State(std::string_view name) {
 }
 
 int ClipPlayer::ClipCount() const {
-    return static_cast<int>(std::count_if(states.begin(), states.end(), [](const ClipState& s) { return s.cloneOf < 0; }));
+    return static_cast<int>(
+        std::count_if(states.begin(), states.end(), [](const ClipState& s) { return s.cloneOf < 0; }));
 }
 
 void ClipPlayer::Bind(ClipState& s) {
@@ -246,7 +247,7 @@ int ClipPlayer::MakeClone(int source) {
             c.wrapMode = src.wrapMode;
             c.time = 0;
             c.weight = 0;
-                    return static_cast<int>(k);
+            return static_cast<int>(k);
         }
     }
     ClipState c = states[static_cast<size_t>(source)];

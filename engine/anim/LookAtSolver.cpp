@@ -7,7 +7,9 @@
 
 namespace dz {
 
-float LookAtMaxAngle(float clampWeight) { return 180.0f - 90.0f * std::clamp(clampWeight, 0.0f, 1.0f); }
+float LookAtMaxAngle(float clampWeight) {
+    return 180.0f - 90.0f * std::clamp(clampWeight, 0.0f, 1.0f);
+}
 
 glm::quat LookAtTurn(const glm::quat& boneRotation, const glm::vec3& bonePosition, const glm::vec3& target,
                      float fraction, const glm::vec3& bodyForward, float maxAngleDegrees) {

@@ -26,7 +26,8 @@ glm::vec4 Aligned(const glm::vec4& q, const glm::vec4& reference) {
 int ChannelTable::Add(const AnimationCurve& c) {
     for (size_t i = 0; i < keys.size(); ++i) {
         const auto& k = keys[i];
-        if (k.property == c.property && k.path == c.path && k.component == c.component && k.field == c.field) {
+        if (k.property == c.property && k.path == c.path && k.component == c.component &&
+            k.field == c.field) {
             return static_cast<int>(i);
         }
     }
@@ -74,7 +75,9 @@ void PoseBlender::Begin() {
     touched.clear();
 }
 
-void PoseBlender::BeginLayer() { layerTouched.clear(); }
+void PoseBlender::BeginLayer() {
+    layerTouched.clear();
+}
 
 void PoseBlender::Add(int channel, const glm::vec4& value, float weight) {
     if (weight <= 0) {

@@ -34,11 +34,13 @@ void DeliverClipEvent(GameObject& object, const ClipEvent& ev, std::vector<Messa
     if (SendMessage(object, ev.message, arg) == 0 &&
         std::find(unreceived.begin(), unreceived.end(), ev.message) == unreceived.end()) {
         unreceived.push_back(ev.message);
-        Log::Warning(std::string(playerKind) + " on '" + object.name + "': clip event '" + ev.function + "' has no receiver");
+        Log::Warning(std::string(playerKind) + " on '" + object.name + "': clip event '" + ev.function +
+                     "' has no receiver");
     }
 }
 
-void PoseTargets::Bind(GameObject& root, const ChannelTable& table, PoseBlender& pose, const std::string& owner) {
+void PoseTargets::Bind(GameObject& root, const ChannelTable& table, PoseBlender& pose,
+                       const std::string& owner) {
     pose.Resize(table);
     const size_t n = static_cast<size_t>(table.Size());
     objects.assign(n, Ref<GameObject>());
@@ -47,7 +49,8 @@ void PoseTargets::Bind(GameObject& root, const ChannelTable& table, PoseBlender&
         const ChannelKey& key = table.Key(static_cast<int>(i));
         GameObject* o = key.path.empty() ? &root : root.FindDescendant(key.path);
         if (!o) {
-            Log::Warning(owner + ": animated path '" + key.path + "' names no object below '" + root.name + "'");
+            Log::Warning(owner + ": animated path '" + key.path + "' names no object below '" + root.name +
+                         "'");
             continue;
         }
         objects[i] = Ref<GameObject>(o);

@@ -11,7 +11,9 @@
 namespace dz {
 namespace {
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 dtCrowdAgentParams ToDetour(const NavAgentParams& p) {
     dtCrowdAgentParams d{};
@@ -52,11 +54,14 @@ NavAgentParams Sanitized(NavAgentParams p) {
 
 } // namespace
 
-NavCrowd::NavCrowd(int maxAgentCount, float maxAgentRadius) : maxAgents(maxAgentCount), maxRadius(maxAgentRadius) {
+NavCrowd::NavCrowd(int maxAgentCount, float maxAgentRadius)
+    : maxAgents(maxAgentCount), maxRadius(maxAgentRadius) {
     crowd = dtAllocCrowd();
 }
 
-NavCrowd::~NavCrowd() { dtFreeCrowd(crowd); }
+NavCrowd::~NavCrowd() {
+    dtFreeCrowd(crowd);
+}
 
 void NavCrowd::SetMesh(NavMesh* m) {
     std::vector<glm::vec3> positions(slots.size());
@@ -174,7 +179,8 @@ void NavCrowd::SetStopped(int agent, bool stopped) {
 bool NavCrowd::Warp(int agent, const glm::vec3& position) {
     Slot& s = slots[static_cast<size_t>(agent)];
     glm::vec3 onMesh;
-    if (!mesh || !Finite(position) || !mesh->SamplePosition(position, std::max(s.params.height, 2.0f), onMesh)) {
+    if (!mesh || !Finite(position) ||
+        !mesh->SamplePosition(position, std::max(s.params.height, 2.0f), onMesh)) {
         return false;
     }
     // Detour has no teleport: re-add the agent at the new place, keeping its request.

@@ -18,7 +18,9 @@ constexpr int kMaxCorridor = 512;
 constexpr int kMaxStraight = 256;
 constexpr int kMaxNodes = 4096;
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 } // namespace
 
@@ -45,7 +47,9 @@ NavMesh::NavMesh() : filter(std::make_unique<dtQueryFilter>()) {
     straight.resize(kMaxStraight * 3);
 }
 
-NavMesh::~NavMesh() { Free(); }
+NavMesh::~NavMesh() {
+    Free();
+}
 
 void NavMesh::Free() {
     dtFreeNavMeshQuery(query);
@@ -112,8 +116,8 @@ NavPathStatus NavMesh::FindPath(const glm::vec3& start, const glm::vec3& end, st
         return NavPathStatus::EndOffMesh;
     }
     int npolys = 0;
-    const dtStatus st = query->findPath(startRef, endRef, startPt, endPt, filter.get(), polys.data(), &npolys,
-                                        kMaxCorridor);
+    const dtStatus st =
+        query->findPath(startRef, endRef, startPt, endPt, filter.get(), polys.data(), &npolys, kMaxCorridor);
     if (dtStatusFailed(st) || npolys == 0) {
         return NavPathStatus::Partial;
     }
@@ -124,8 +128,8 @@ NavPathStatus NavMesh::FindPath(const glm::vec3& start, const glm::vec3& end, st
         query->closestPointOnPoly(polys[static_cast<size_t>(npolys - 1)], endPt, target, nullptr);
     }
     int nstraight = 0;
-    query->findStraightPath(startPt, target, polys.data(), npolys, straight.data(), nullptr, nullptr, &nstraight,
-                            kMaxStraight);
+    query->findStraightPath(startPt, target, polys.data(), npolys, straight.data(), nullptr, nullptr,
+                            &nstraight, kMaxStraight);
     out.reserve(static_cast<size_t>(nstraight));
     for (int i = 0; i < nstraight; ++i) {
         out.emplace_back(straight[static_cast<size_t>(i) * 3], straight[static_cast<size_t>(i) * 3 + 1],

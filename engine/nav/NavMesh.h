@@ -17,8 +17,8 @@ class dtQueryFilter;
 namespace dz {
 
 enum class NavPathStatus {
-    Ok,          // the path reaches the end point
-    Partial,     // the end cannot be reached; the path ends at the nearest reachable point
+    Ok,      // the path reaches the end point
+    Partial, // the end cannot be reached; the path ends at the nearest reachable point
     StartOffMesh,
     EndOffMesh,
     NoMesh,
@@ -55,8 +55,8 @@ private:
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
     std::unique_ptr<dtQueryFilter> filter;
-    std::vector<unsigned int> polys;    // scratch corridor (dtPolyRef is 32-bit here)
-    std::vector<float> straight;        // scratch straight-path points
+    std::vector<unsigned int> polys; // scratch corridor (dtPolyRef is 32-bit here)
+    std::vector<float> straight;     // scratch straight-path points
 };
 
 } // namespace dz

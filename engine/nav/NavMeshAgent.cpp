@@ -9,8 +9,9 @@ namespace dz {
 namespace {
 
 bool SameParams(const NavAgentParams& a, const NavAgentParams& b) {
-    return a.radius == b.radius && a.height == b.height && a.speed == b.speed && a.acceleration == b.acceleration &&
-           a.angularSpeed == b.angularSpeed && a.stoppingDistance == b.stoppingDistance && a.avoidance == b.avoidance;
+    return a.radius == b.radius && a.height == b.height && a.speed == b.speed &&
+           a.acceleration == b.acceleration && a.angularSpeed == b.angularSpeed &&
+           a.stoppingDistance == b.stoppingDistance && a.avoidance == b.avoidance;
 }
 
 } // namespace
@@ -41,7 +42,9 @@ void NavMeshAgent::Leave() {
     agent = -1;
 }
 
-void NavMeshAgent::OnDisable() { Leave(); }
+void NavMeshAgent::OnDisable() {
+    Leave();
+}
 
 void NavMeshAgent::OnDestroy() {
     Leave();
@@ -83,13 +86,17 @@ void NavMeshAgent::SetStopped(bool stopped) {
     }
 }
 
-glm::vec3 NavMeshAgent::velocity() const { return agent >= 0 ? system->Crowd().Velocity(agent) : glm::vec3(0); }
+glm::vec3 NavMeshAgent::velocity() const {
+    return agent >= 0 ? system->Crowd().Velocity(agent) : glm::vec3(0);
+}
 
 float NavMeshAgent::remainingDistance() const {
     return agent >= 0 && hasDestination ? system->Crowd().RemainingDistance(agent) : 0.0f;
 }
 
-bool NavMeshAgent::hasPath() const { return agent >= 0 && system->Crowd().HasPath(agent); }
+bool NavMeshAgent::hasPath() const {
+    return agent >= 0 && system->Crowd().HasPath(agent);
+}
 
 bool NavMeshAgent::Warp(const glm::vec3& p) {
     if (agent < 0 || !system->Crowd().Warp(agent, p)) {

@@ -84,8 +84,8 @@ NavBuildSettings SanitizeSettings(const NavBuildSettings& in, const std::string&
 uint64_t HashNavInput(const NavBuildInput& input, const NavBuildSettings& s) {
     uint64_t h = 14695981039346656037ull;
     Hash(h, &kFormatVersion, sizeof kFormatVersion);
-    const float fields[] = {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope,
-                            s.cellSize,    s.cellHeight,  s.minRegionArea};
+    const float fields[] = {s.agentRadius, s.agentHeight, s.agentClimb,    s.agentSlope,
+                            s.cellSize,    s.cellHeight,  s.minRegionArea, s.monotone ? 1.0f : 0.0f};
     Hash(h, fields, sizeof fields);
     const uint64_t nv = input.vertices.size(), ni = input.indices.size();
     Hash(h, &nv, sizeof nv);
@@ -136,8 +136,8 @@ NavBuildResult BuildNavMeshData(const NavBuildInput& input, const NavBuildSettin
     rcCalcBounds(verts, nv, cfg.bmin, cfg.bmax);
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
     if (static_cast<int64_t>(cfg.width) * cfg.height > 16'000'000) {
-        result.error = "the level is too large for one bake at this cell size (" + std::to_string(cfg.width) + " x " +
-                       std::to_string(cfg.height) + " cells)";
+        result.error = "the level is too large for one bake at this cell size (" + std::to_string(cfg.width) +
+                       " x " + std::to_string(cfg.height) + " cells)";
         return result;
     }
 
@@ -174,8 +174,14 @@ NavBuildResult BuildNavMeshData(const NavBuildInput& input, const NavBuildSettin
         return result;
     }
     solid.reset();
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
-        !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    bool regions = rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf);
+    if (s.monotone) {
+        regions = regions && rcBuildRegionsMonotone(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
+    } else {
+        regions = regions && rcBuildDistanceField(&ctx, *chf) &&
+                  rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
+    }
+    if (!regions) {
         result.error = "building the walkable regions failed";
         return result;
     }
@@ -191,7 +197,8 @@ NavBuildResult BuildNavMeshData(const NavBuildInput& input, const NavBuildSettin
     }
     if (pmesh->npolys == 0) {
         result.error = "no walkable ground for an agent of radius " + std::to_string(s.agentRadius) +
-                       " and height " + std::to_string(s.agentHeight) + " (" + std::to_string(nt) + " triangles)";
+                       " and height " + std::to_string(s.agentHeight) + " (" + std::to_string(nt) +
+                       " triangles)";
         return result;
     }
     RcPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());

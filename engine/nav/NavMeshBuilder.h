@@ -19,6 +19,9 @@ struct NavBuildSettings {
     float cellSize = 0.3f;      // m; finer is more exact and bakes slower (cost ~ 1/cell²)
     float cellHeight = 0.2f;    // m; vertical voxel size
     float minRegionArea = 8.0f; // m²; walkable islands smaller than this are dropped
+    // Region partition: watershed (default) gives the best polygons; monotone bakes about a
+    // quarter faster on large open levels but makes long thin polygons.
+    bool monotone = false;
 };
 
 struct NavBuildInput {

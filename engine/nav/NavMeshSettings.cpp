@@ -11,6 +11,7 @@ void NavMeshSettings::Reflect(TypeBuilder<NavMeshSettings>& t) {
     t.Field("agentSlope", &NavMeshSettings::agentSlope);
     t.Field("cellSize", &NavMeshSettings::cellSize);
     t.Field("cellHeight", &NavMeshSettings::cellHeight);
+    t.Field("fastPartition", &NavMeshSettings::fastPartition);
 }
 
 DZ_REGISTER_COMPONENT(NavMeshSettings)
@@ -24,6 +25,7 @@ NavBuildSettings NavMeshSettings::Settings() const {
     s.agentSlope = agentSlope;
     s.cellSize = cellSize;
     s.cellHeight = cellHeight;
+    s.monotone = fastPartition;
     return s;
 }
 

@@ -14,12 +14,13 @@ struct PathResult;
 
 class NavMeshSettings : public Component {
 public:
-    float agentRadius = 0.5f; // m
-    float agentHeight = 2.0f; // m
-    float agentClimb = 0.4f;  // m, highest step walked up
-    float agentSlope = 45.0f; // degrees, steepest walkable slope
-    float cellSize = 0.3f;    // m, bake resolution across
-    float cellHeight = 0.2f;  // m, bake resolution up
+    float agentRadius = 0.5f;   // m
+    float agentHeight = 2.0f;   // m
+    float agentClimb = 0.4f;    // m, highest step walked up
+    float agentSlope = 45.0f;   // degrees, steepest walkable slope
+    float cellSize = 0.3f;      // m, bake resolution across
+    float cellHeight = 0.2f;    // m, bake resolution up
+    bool fastPartition = false; // monotone regions: a quicker bake, thinner polygons
 
     static void Reflect(TypeBuilder<NavMeshSettings>& t);
     NavBuildSettings Settings() const;
@@ -40,7 +41,8 @@ public:
     static void Reflect(TypeBuilder<PathRequester>&) {}
     // The callback gets a result with an error flag and, without error, the waypoints. A new
     // request replaces one still pending from this requester.
-    void StartPath(const glm::vec3& start, const glm::vec3& end, std::function<void(const PathResult&)> callback);
+    void StartPath(const glm::vec3& start, const glm::vec3& end,
+                   std::function<void(const PathResult&)> callback);
     void CancelCurrentPathRequest();
     bool IsDone() const { return pending == 0; }
 

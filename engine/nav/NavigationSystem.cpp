@@ -3,8 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavMeshAgent.h"
-#include "engine/nav/NavMeshSettings.h"
 #include "engine/nav/NavMeshCache.h"
+#include "engine/nav/NavMeshSettings.h"
 
 #include <algorithm>
 
@@ -57,7 +57,8 @@ void NavigationSystem::Bake() {
     if (!settings) {
         return;
     }
-    const std::string scene = GetWorld().ActiveSceneName().empty() ? std::string("(unnamed)") : GetWorld().ActiveSceneName();
+    const std::string scene =
+        GetWorld().ActiveSceneName().empty() ? std::string("(unnamed)") : GetWorld().ActiveSceneName();
     const NavBuildSettings bs = SanitizeSettings(settings->Settings(), "NavMeshSettings in scene " + scene);
     NavBuildInput input;
     for (const auto& s : Sources()) {
@@ -93,7 +94,9 @@ void NavigationSystem::CancelPath(uint32_t id) {
     }
 }
 
-void NavigationSystem::RemoveAgent(NavMeshAgent& a) { std::erase(agents, &a); }
+void NavigationSystem::RemoveAgent(NavMeshAgent& a) {
+    std::erase(agents, &a);
+}
 
 void NavigationSystem::ProcessRequests() {
     if (requests.empty()) {

@@ -24,7 +24,9 @@ void PathFollower::Reflect(TypeBuilder<PathFollower>& t) {
 
 DZ_REGISTER_COMPONENT(PathFollower)
 
-void PathFollower::SetMoverDriver(MoverDriver driver) { gMoverDriver = driver; }
+void PathFollower::SetMoverDriver(MoverDriver driver) {
+    gMoverDriver = driver;
+}
 
 void PathFollower::OnCreate() {
     system = &NavigationSystem::Attach(world());
@@ -41,7 +43,9 @@ void PathFollower::OnDestroy() {
     }
 }
 
-float PathFollower::remainingDistance() const { return walker.RemainingDistance(transform().position()); }
+float PathFollower::remainingDistance() const {
+    return walker.RemainingDistance(transform().position());
+}
 
 void PathFollower::SearchPath() {
     GameObject* t = target.Get();

@@ -15,13 +15,13 @@ class NavigationSystem;
 
 class PathFollower : public Component {
 public:
-    Ref<GameObject> target;             // walked to; none holds the follower
-    float speed = 3.0f;                 // m/s; 0 stops it
-    bool canMove = true;                // false: no moves at all (the owner may move the mover itself)
-    float rotationSpeed = 360.0f;       // degrees per second the facing turns toward the walk
-    float endReachedDistance = 0.2f;    // m
+    Ref<GameObject> target;                // walked to; none holds the follower
+    float speed = 3.0f;                    // m/s; 0 stops it
+    bool canMove = true;                   // false: no moves at all (the owner may move the mover itself)
+    float rotationSpeed = 360.0f;          // degrees per second the facing turns toward the walk
+    float endReachedDistance = 0.2f;       // m
     float pickNextWaypointDistance = 1.0f; // m
-    float repathRate = 0.5f;            // s between re-plans
+    float repathRate = 0.5f;               // s between re-plans
 
     static void Reflect(TypeBuilder<PathFollower>& t);
 

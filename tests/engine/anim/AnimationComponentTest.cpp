@@ -32,15 +32,16 @@ public:
 DZ_REGISTER_COMPONENT(EventRecorder)
 
 ClipPtr SwingClip() {
-    return ClipFromJson(json{{"name", "swing"},
-                             {"wrapMode", "loop"},
-                             {"tracks", json::array({{{"path", "arm"},
-                                                     {"position", json::array({{0, 0, 0, 0}, {1, 4, 0, 0}})}}})},
-                             {"curves", json::array({{{"path", ""},
-                                                     {"property", "EventRecorder.opacity"},
-                                                     {"keys", json::array({{0, 1}, {1, 0}})}}})},
-                             {"events", json::array({{{"time", 0.5}, {"function", "Hit"}, {"float", 7}}})}},
-                        "swing");
+    return ClipFromJson(
+        json{{"name", "swing"},
+             {"wrapMode", "loop"},
+             {"tracks",
+              json::array({{{"path", "arm"}, {"position", json::array({{0, 0, 0, 0}, {1, 4, 0, 0}})}}})},
+             {"curves", json::array({{{"path", ""},
+                                      {"property", "EventRecorder.opacity"},
+                                      {"keys", json::array({{0, 1}, {1, 0}})}}})},
+             {"events", json::array({{{"time", 0.5}, {"function", "Hit"}, {"float", 7}}})}},
+        "swing");
 }
 
 struct Zombie {
@@ -69,7 +70,8 @@ TEST(AnimationComponent, SamplesBonesAndFieldsAtTheAnimationPointAndCallsEventMe
         w.RunFrame(1.0 / 60.0);
     }
     EXPECT_NEAR(z.arm->transform.localPosition().x, 1.0f, 1e-3f);
-    EXPECT_NEAR(z.arm->transform.localPosition().y, 0.0f, 1e-5f) << "a keyed position is the whole local position";
+    EXPECT_NEAR(z.arm->transform.localPosition().y, 0.0f, 1e-5f)
+        << "a keyed position is the whole local position";
     EXPECT_NEAR(z.rec->opacity, 0.75f, 1e-3f);
     EXPECT_TRUE(z.rec->calls.empty());
     // A long frame jumps over the mark: the event still comes once, with its argument.
@@ -101,10 +103,10 @@ TEST(AnimationComponent, MixingTransformByBoneAndMissingPathsAreLogged) {
     World w;
     LogCapture log;
     Zombie z = MakeZombie(w);
-    z.anim->AddClip(ClipFromJson(json{{"name", "ghost"},
-                                      {"tracks", json::array({{{"path", "nobody/here"},
-                                                              {"position", json::array({{0, 1, 1, 1}})}}})}},
-                                 "ghost"));
+    z.anim->AddClip(ClipFromJson(
+        json{{"name", "ghost"},
+             {"tracks", json::array({{{"path", "nobody/here"}, {"position", json::array({{0, 1, 1, 1}})}}})}},
+        "ghost"));
     z.anim->AddMixingTransform("swing", z.arm->transform);
     z.anim->Play("swing");
     z.anim->Blend("ghost", 1, 0);
@@ -116,8 +118,8 @@ TEST(AnimationComponent, MixingTransformByBoneAndMissingPathsAreLogged) {
 }
 
 TEST(AnimatorComponent, DoorMachineFromDataTellsStatesByTagAndPlaysItsClip) {
-    ClipLibrary::Instance().SetFolder(std::string(std::getenv("DROPZONE_ROOT") ? std::getenv("DROPZONE_ROOT") : ".") +
-                                      "/data/animations");
+    ClipLibrary::Instance().SetFolder(
+        std::string(std::getenv("DROPZONE_ROOT") ? std::getenv("DROPZONE_ROOT") : ".") + "/data/animations");
     World w;
     GameObject& door = w.CreateObject("door");
     GameObject& hinge = w.CreateObject("hinge", &door);
@@ -147,11 +149,13 @@ ControllerPtr WalkerController() {
     ClipLibrary::Instance().Add(ClipFromJson(
         json{{"name", "walk-forward"},
              {"wrapMode", "loop"},
-             {"tracks", json::array({{{"path", ""}, {"position", json::array({{0, 0, 0, 0}, {1, 0, 0, 1.5}})}}})}},
+             {"tracks",
+              json::array({{{"path", ""}, {"position", json::array({{0, 0, 0, 0}, {1, 0, 0, 1.5}})}}})}},
         "walk-forward"));
-    return ControllerFromJson(json::parse(R"({"layers": [{"states": [{"name": "Walk", "clip": "walk-forward"}]}],
+    return ControllerFromJson(
+        json::parse(R"({"layers": [{"states": [{"name": "Walk", "clip": "walk-forward"}]}],
                                               "lookAt": {"head": "spine/head", "spine": ["spine"]}})"),
-                              "walker.json");
+        "walker.json");
 }
 
 TEST(AnimatorComponent, RootMotionMovesTheObjectAlongItsFacingOrGoesToTheCallback) {
@@ -193,7 +197,8 @@ TEST(AnimatorComponent, LookAtTurnsTheHeadTowardThePoint) {
     const glm::vec3 want = glm::normalize(target - head.transform.position());
     EXPECT_NEAR(glm::dot(f, want), 1.0f, 1e-4f);
     // The spine took a part of the turn (a fifth, shared over one bone).
-    EXPECT_NEAR(glm::degrees(std::atan2(spine.transform.forward().x, spine.transform.forward().z)), 9.0f, 0.5f);
+    EXPECT_NEAR(glm::degrees(std::atan2(spine.transform.forward().x, spine.transform.forward().z)), 9.0f,
+                0.5f);
     animator->SetLookAtWeight(0);
     head.transform.SetLocalRotation(glm::quat(1, 0, 0, 0));
     spine.transform.SetLocalRotation(glm::quat(1, 0, 0, 0));

@@ -20,8 +20,10 @@ void AddClip(const std::string& name, float value, float len = 1, float walk = 0
         json{{"name", name},
              {"wrapMode", wrap},
              {"length", len},
-             {"tracks", json::array({{{"path", "hips"}, {"position", json::array({{0, value, 0, 0}, {len, value, 0, 0}})}},
-                                     {{"path", ""}, {"position", json::array({{0, 0, 0, 0}, {len, 0, 0, walk * len}})}}})},
+             {"tracks",
+              json::array(
+                  {{{"path", "hips"}, {"position", json::array({{0, value, 0, 0}, {len, value, 0, 0}})}},
+                   {{"path", ""}, {"position", json::array({{0, 0, 0, 0}, {len, 0, 0, walk * len}})}}})},
              {"events", events}},
         name));
 }
@@ -32,7 +34,8 @@ protected:
         AddClip("idle", 0);
         AddClip("walk", 10, 1, 2);
         AddClip("run", 20, 0.5f, 6);
-        AddClip("attack", 30, 1, 0, json::array({{{"time", 0.5}, {"function", "ApplyDamage"}, {"float", 12}}}), "once");
+        AddClip("attack", 30, 1, 0,
+                json::array({{{"time", 0.5}, {"function", "ApplyDamage"}, {"float", 12}}}), "once");
         AddClip("die", 40, 1, 0, json::array(), "once");
         ctl = ControllerFromJson(json::parse(R"({
           "name": "zombie",
@@ -242,9 +245,9 @@ TEST(LookAt, TurnsTheHeadTowardAPointByWeightAndWithinTheClamp) {
     const glm::vec3 half = LookAtTurn(facing, head, target, 0.5f, {0, 0, 1}, 180) * glm::vec3(0, 0, 1);
     EXPECT_NEAR(glm::degrees(std::atan2(half.x, half.z)), 22.5f, 1e-3f);
     // Behind the character, a clamp weight of 1 stops the look at 90 degrees from forward.
-    const glm::vec3 behind = LookAtTurn(facing, head, head + glm::vec3(0.2f, 0, -1), 1.0f, {0, 0, 1},
-                                        LookAtMaxAngle(1)) *
-                             glm::vec3(0, 0, 1);
+    const glm::vec3 behind =
+        LookAtTurn(facing, head, head + glm::vec3(0.2f, 0, -1), 1.0f, {0, 0, 1}, LookAtMaxAngle(1)) *
+        glm::vec3(0, 0, 1);
     EXPECT_NEAR(glm::degrees(std::acos(glm::clamp(behind.z, -1.0f, 1.0f))), 90.0f, 1e-2f);
     EXPECT_GT(behind.x, 0.9f);
     // Looking down at a point below.

@@ -15,19 +15,18 @@ using nlohmann::json;
 
 // A clip moving "arm" along x from 0 at t=0 to 10 at t=1 (length 1), with optional events.
 ClipPtr Ramp(const std::string& name, float from = 0, float to = 10, json events = json::array()) {
-    return ClipFromJson(json{{"name", name},
-                             {"tracks", json::array({{{"path", "arm"},
-                                                     {"position", json::array({{0, from, 0, 0}, {1, to, 0, 0}})}}})},
-                             {"events", events}},
-                        name);
+    return ClipFromJson(
+        json{{"name", name},
+             {"tracks",
+              json::array({{{"path", "arm"}, {"position", json::array({{0, from, 0, 0}, {1, to, 0, 0}})}}})},
+             {"events", events}},
+        name);
 }
 
 struct Rig {
     ClipPlayer player;
     PoseBlender pose;
-    void Sync() {
-        pose.Resize(player.Channels());
-    }
+    void Sync() { pose.Resize(player.Channels()); }
     // Two looping clips holding arm x at constant values, the first one playing.
     void TwoLooping(const char* a, float xa, const char* b, float xb) {
         player.AddClip(Ramp(a, xa, xa));
@@ -58,11 +57,11 @@ TEST(ClipPlayer, SamplesAtAndBetweenKeysForEachWrapMode) {
         bool playingAfter;
     };
     const Case cases[] = {
-        {WrapMode::Once, 0.25f, 2.5f, true},        {WrapMode::Once, 1.0f, 10.0f, false},
-        {WrapMode::Once, 1.6f, 10.0f, false},       {WrapMode::Loop, 0.5f, 5.0f, true},
-        {WrapMode::Loop, 1.25f, 2.5f, true},        {WrapMode::Loop, 3.75f, 7.5f, true},
-        {WrapMode::PingPong, 0.75f, 7.5f, true},    {WrapMode::PingPong, 1.25f, 7.5f, true},
-        {WrapMode::PingPong, 2.25f, 2.5f, true},    {WrapMode::ClampForever, 0.5f, 5.0f, true},
+        {WrapMode::Once, 0.25f, 2.5f, true},         {WrapMode::Once, 1.0f, 10.0f, false},
+        {WrapMode::Once, 1.6f, 10.0f, false},        {WrapMode::Loop, 0.5f, 5.0f, true},
+        {WrapMode::Loop, 1.25f, 2.5f, true},         {WrapMode::Loop, 3.75f, 7.5f, true},
+        {WrapMode::PingPong, 0.75f, 7.5f, true},     {WrapMode::PingPong, 1.25f, 7.5f, true},
+        {WrapMode::PingPong, 2.25f, 2.5f, true},     {WrapMode::ClampForever, 0.5f, 5.0f, true},
         {WrapMode::ClampForever, 4.0f, 10.0f, true},
     };
     for (const auto& c : cases) {
@@ -78,9 +77,10 @@ TEST(ClipPlayer, SamplesAtAndBetweenKeysForEachWrapMode) {
 }
 
 TEST(ClipPlayer, RotationKeysSlerpAndEulerKeysFollowEngineOrder) {
-    auto clip = ClipFromJson(json{{"tracks", json::array({{{"path", ""},
-                                                          {"rotation", json::array({{0, 0, 0, 0}, {2, 0, 90, 0}})}}})}},
-                             "rot");
+    auto clip = ClipFromJson(
+        json{{"tracks",
+              json::array({{{"path", ""}, {"rotation", json::array({{0, 0, 0, 0}, {2, 0, 90, 0}})}}})}},
+        "rot");
     ASSERT_EQ(clip->curves.size(), 1u);
     const glm::vec4 v = clip->curves[0].Evaluate(1.0f);
     const glm::quat q(v.w, v.x, v.y, v.z);
@@ -178,14 +178,16 @@ TEST(ClipPlayer, QueuedCrossFadeWaitsForTheLayerOrPlaysNowFromTheStart) {
 
 TEST(ClipPlayer, HigherLayerTakesItsWeightFirstAndMixingLimitsToSubTree) {
     auto body = ClipFromJson(
-        json{{"tracks", json::array({{{"path", "hips"}, {"position", json::array({{0, 1, 0, 0}})}},
-                                     {{"path", "hips/spine"}, {"position", json::array({{0, 1, 0, 0}})}},
-                                     {{"path", "hips/spine/head"}, {"position", json::array({{0, 1, 0, 0}})}}})}},
+        json{{"tracks",
+              json::array({{{"path", "hips"}, {"position", json::array({{0, 1, 0, 0}})}},
+                           {{"path", "hips/spine"}, {"position", json::array({{0, 1, 0, 0}})}},
+                           {{"path", "hips/spine/head"}, {"position", json::array({{0, 1, 0, 0}})}}})}},
         "body");
     auto aim = ClipFromJson(
-        json{{"tracks", json::array({{{"path", "hips"}, {"position", json::array({{0, 5, 0, 0}})}},
-                                     {{"path", "hips/spine"}, {"position", json::array({{0, 5, 0, 0}})}},
-                                     {{"path", "hips/spine/head"}, {"position", json::array({{0, 5, 0, 0}})}}})}},
+        json{{"tracks",
+              json::array({{{"path", "hips"}, {"position", json::array({{0, 5, 0, 0}})}},
+                           {{"path", "hips/spine"}, {"position", json::array({{0, 5, 0, 0}})}},
+                           {{"path", "hips/spine/head"}, {"position", json::array({{0, 5, 0, 0}})}}})}},
         "aim");
     for (float aimWeight : {1.0f, 0.5f}) {
         ClipPlayer player;
@@ -258,7 +260,8 @@ TEST(ClipPlayer, EventsFireOncePerPassIncludingSkippedFramesLoopsAndBackwardPlay
     };
     for (const auto& c : cases) {
         ClipPlayer player;
-        const int s = player.AddClip(Ramp("a", 0, 10, json::array({{{"time", 0.5}, {"function", "Hit"}, {"float", 2.5}}})));
+        const int s = player.AddClip(
+            Ramp("a", 0, 10, json::array({{{"time", 0.5}, {"function", "Hit"}, {"float", 2.5}}})));
         player.StateAt(s).wrapMode = c.mode;
         player.StateAt(s).speed = c.speed;
         player.Play("a");
@@ -279,8 +282,8 @@ TEST(ClipPlayer, EventsFireOncePerPassIncludingSkippedFramesLoopsAndBackwardPlay
 
 TEST(ClipPlayer, EventsAtTheStartAndEndFireWhenPlayBeginsAndEnds) {
     ClipPlayer player;
-    player.AddClip(Ramp("a", 0, 10,
-                        json::array({{{"time", 0}, {"function", "Begin"}}, {{"time", 1}, {"function", "End"}}})));
+    player.AddClip(Ramp(
+        "a", 0, 10, json::array({{{"time", 0}, {"function", "Begin"}}, {{"time", 1}, {"function", "End"}}})));
     std::vector<std::string> calls;
     player.Play("a");
     for (int i = 0; i < 6; ++i) {
@@ -294,13 +297,15 @@ TEST(ClipPlayer, EventsAtTheStartAndEndFireWhenPlayBeginsAndEnds) {
 
 TEST(ClipPlayer, BadClipDataIsLoggedAndSkipped) {
     LogCapture log;
-    auto clip = ClipFromJson(json{{"wrapMode", "sideways"},
-                                  {"length", -2},
-                                  {"tracks", json::array({{{"path", "a"},
-                                                          {"position", json::array({{0, 1, 2}, {0.5, 1, 2, 3}, {0.2, 0, 0, 0}})}}})},
-                                  {"curves", json::array({{{"property", "nofield"}, {"keys", json::array()}}})},
-                                  {"events", json::array({{{"time", "soon"}, {"function", "X"}}})}},
-                             "bad.json");
+    auto clip = ClipFromJson(
+        json{{"wrapMode", "sideways"},
+             {"length", -2},
+             {"tracks",
+              json::array(
+                  {{{"path", "a"}, {"position", json::array({{0, 1, 2}, {0.5, 1, 2, 3}, {0.2, 0, 0, 0}})}}})},
+             {"curves", json::array({{{"property", "nofield"}, {"keys", json::array()}}})},
+             {"events", json::array({{{"time", "soon"}, {"function", "X"}}})}},
+        "bad.json");
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->wrapMode, WrapMode::Once);
     ASSERT_EQ(clip->curves.size(), 1u);

@@ -17,9 +17,8 @@ using namespace navtest;
 class LevelSource {
 public:
     explicit LevelSource(NavBuildInput level)
-        : id(NavigationSystem::AddGeometrySource([level](World&, NavBuildInput& in) {
-              in.AddTriangles(level.vertices, level.indices);
-          })) {}
+        : id(NavigationSystem::AddGeometrySource(
+              [level](World&, NavBuildInput& in) { in.AddTriangles(level.vertices, level.indices); })) {}
     ~LevelSource() { NavigationSystem::RemoveGeometrySource(id); }
 
 private:
@@ -85,7 +84,8 @@ TEST(NavComponents, ASceneWithNoWalkableGroundLogsAClearError) {
     w.CreateObject("navigation").AddComponent<NavMeshSettings>();
     GameObject& ai = w.CreateObject("ai");
     std::vector<PathResult> results;
-    ai.AddComponent<PathRequester>()->StartPath({0, 0, 0}, {1, 0, 1}, [&](const PathResult& r) { results.push_back(r); });
+    ai.AddComponent<PathRequester>()->StartPath({0, 0, 0}, {1, 0, 1},
+                                                [&](const PathResult& r) { results.push_back(r); });
     RunFrames(w, 1);
     EXPECT_TRUE(log.Contains("no walkable ground"));
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
@@ -162,7 +162,8 @@ TEST(NavComponents, AgentsReachTheirGoalsWithoutWalkingThroughEachOther) {
         w.RunFrame(1.0 / 60.0);
         for (size_t i = 0; i < agents.size(); ++i) {
             for (size_t j = i + 1; j < agents.size(); ++j) {
-                closest = std::min(closest, FlatDistance(agents[i]->transform().position(), agents[j]->transform().position()));
+                closest = std::min(closest, FlatDistance(agents[i]->transform().position(),
+                                                         agents[j]->transform().position()));
             }
         }
     }

@@ -10,7 +10,7 @@ using namespace navtest;
 
 TEST(NavCrowd, AgentsWalkingHeadOnDoNotPassThroughEachOther) {
     NavBuildInput corridor = Floor();
-    corridor.AddBox({0, 1, 3}, {20, 1, 0.5f});  // walls 5 m apart: a corridor along x
+    corridor.AddBox({0, 1, 3}, {20, 1, 0.5f}); // walls 5 m apart: a corridor along x
     corridor.AddBox({0, 1, -3}, {20, 1, 0.5f});
     NavMesh mesh;
     ASSERT_TRUE(Bake(corridor, mesh));

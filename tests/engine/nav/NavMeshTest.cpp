@@ -23,27 +23,32 @@ bool CrossesWall(const glm::vec3& a, const glm::vec3& b) {
 }
 
 TEST(NavMesh, PathGoesAroundAnObstacleWithStraightenedWaypoints) {
-    NavMesh mesh;
-    ASSERT_TRUE(Bake(FloorWithWall(), mesh));
-    std::vector<glm::vec3> path;
-    const glm::vec3 start(-5, 0, 0), end(5, 0, 0);
-    ASSERT_EQ(mesh.FindPath(start, end, path), NavPathStatus::Ok);
-    ASSERT_GE(path.size(), 3u);
-    EXPECT_LT(glm::length(path.front() - start), 0.3f);
-    EXPECT_LT(glm::length(path.back() - end), 0.3f);
-    float length = 0;
-    for (size_t i = 1; i < path.size(); ++i) {
-        EXPECT_FALSE(CrossesWall(path[i - 1], path[i])) << "segment " << i;
-        length += glm::length(path[i] - path[i - 1]);
-    }
-    // Around one end of the wall: at least 2 × sqrt(5² + 15²), and the corridor is straightened
-    // (a few corner points, not one per polygon).
-    EXPECT_GT(length, 31.0f);
-    EXPECT_LT(length, 36.0f);
-    EXPECT_LE(path.size(), 5u);
-    // Corners keep the agent's radius from the wall.
-    for (const auto& p : path) {
-        EXPECT_TRUE(std::abs(p.x) >= 0.9f || std::abs(p.z) >= 15.4f) << p.x << "," << p.z;
+    for (bool monotone : {false, true}) {
+        SCOPED_TRACE(monotone ? "monotone partition" : "watershed partition");
+        NavBuildSettings settings;
+        settings.monotone = monotone;
+        NavMesh mesh;
+        ASSERT_TRUE(Bake(FloorWithWall(), mesh, settings));
+        std::vector<glm::vec3> path;
+        const glm::vec3 start(-5, 0, 0), end(5, 0, 0);
+        ASSERT_EQ(mesh.FindPath(start, end, path), NavPathStatus::Ok);
+        ASSERT_GE(path.size(), 3u);
+        EXPECT_LT(glm::length(path.front() - start), 0.3f);
+        EXPECT_LT(glm::length(path.back() - end), 0.3f);
+        float length = 0;
+        for (size_t i = 1; i < path.size(); ++i) {
+            EXPECT_FALSE(CrossesWall(path[i - 1], path[i])) << "segment " << i;
+            length += glm::length(path[i] - path[i - 1]);
+        }
+        // Around one end of the wall: at least 2 × sqrt(5² + 15²), and the corridor is straightened
+        // (a few corner points, not one per polygon).
+        EXPECT_GT(length, 31.0f);
+        EXPECT_LT(length, 36.0f);
+        EXPECT_LE(path.size(), 5u);
+        // Corners keep the agent's radius from the wall.
+        for (const auto& p : path) {
+            EXPECT_TRUE(std::abs(p.x) >= 0.9f || std::abs(p.z) >= 15.4f) << p.x << "," << p.z;
+        }
     }
 }
 
