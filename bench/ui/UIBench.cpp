@@ -44,8 +44,11 @@ GameObject& Rect(World& w, GameObject& parent, std::string name, glm::vec2 pos, 
     return o;
 }
 
+// state.range(0): other scene objects (the level) besides the HUD.
 void BM_HudFrame(benchmark::State& state) {
     World world;
+    for (int i = 0; i < state.range(0); ++i)
+        world.CreateObject("Prop" + std::to_string(i));
     InputSystem input;
     UISystem ui;
     input.UseScript();
@@ -83,7 +86,7 @@ void BM_HudFrame(benchmark::State& state) {
     world.RemoveSystem(&ui);
     world.RemoveSystem(&input);
 }
-BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudFrame)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace dz

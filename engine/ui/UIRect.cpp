@@ -18,6 +18,16 @@ float Canvas::ScaleFor(glm::vec2 screen) const {
     return std::exp2(logW + (logH - logW) * m);
 }
 
+void Canvas::OnEnable() {
+    LiveList<Canvas>::Add(this, liveSlot);
+}
+void Canvas::OnDisable() {
+    LiveList<Canvas>::Remove(liveSlot);
+}
+Canvas::~Canvas() {
+    LiveList<Canvas>::Remove(liveSlot);
+}
+
 void Canvas::Reflect(TypeBuilder<Canvas>& t) {
     t.Field("scaleMode", &Canvas::scaleMode);
     t.Field("referenceResolution", &Canvas::referenceResolution);

@@ -6,6 +6,7 @@
 // reference resolution fits any other screen through the scaler.
 
 #include "engine/core/Component.h"
+#include "engine/render/LiveList.h"
 
 #include <glm/vec2.hpp>
 
@@ -27,6 +28,12 @@ public:
     float ScaleFor(glm::vec2 screen) const;
 
     static void Reflect(TypeBuilder<Canvas>& t);
+    // Enabled canvases of active objects are kept in LiveList<Canvas>, so the interface finds them
+    // without walking the scene.
+    void OnEnable() override;
+    void OnDisable() override;
+    ~Canvas() override;
+    LiveSlot liveSlot;
 };
 
 // A 2D map from a rectangle's space to screen pixels: p ↦ offset + scale · p.

@@ -47,6 +47,38 @@ UIControl* ControlOn(GameObject* obj) {
     return nullptr;
 }
 
+bool InsideCanvas(const GameObject& obj) {
+    for (const GameObject* p = obj.parent(); p; p = p->parent())
+        if (p->GetComponent<Canvas>())
+            return true;
+    return false;
+}
+
+int Depth(const GameObject* o) {
+    int d = 0;
+    for (; o->parent(); o = o->parent())
+        ++d;
+    return d;
+}
+
+// Depth-first scene order of two objects (few canvases are sorted, so no keys are kept).
+bool BeforeInScene(const GameObject& a, const GameObject& b) {
+    const GameObject* x = &a;
+    const GameObject* y = &b;
+    int dx = Depth(x), dy = Depth(y);
+    for (; dx > dy; --dx)
+        x = x->parent();
+    for (; dy > dx; --dy)
+        y = y->parent();
+    if (x == y)
+        return Depth(&a) < Depth(&b); // an ancestor comes first
+    while (x->parent() != y->parent()) {
+        x = x->parent();
+        y = y->parent();
+    }
+    return x->SiblingIndex() < y->SiblingIndex();
+}
+
 Rect TopDown(const UIBox& b, float screenHeight) {
     return Rect{b.min.x, screenHeight - b.min.y - b.size.y, b.size.x, b.size.y};
 }
@@ -116,16 +148,16 @@ void UISystem::Layout(World& world) {
 void UISystem::LayoutNow(World& world) {
     lastWorld = &world;
     canvases.clear();
-    world.FindComponents<Canvas>(canvases);
-    // Only the outermost canvases lay out; one inside another is part of its parent's tree.
-    std::erase_if(canvases, [](Canvas* c) {
-        for (GameObject* p = c->gameObject().parent(); p; p = p->parent())
-            if (p->GetComponent<Canvas>())
-                return true;
-        return !c->enabled();
+    for (Canvas* c : LiveList<Canvas>::Items())
+        if (&c->world() == &world && c->isActiveAndEnabled() && !InsideCanvas(c->gameObject()))
+            canvases.push_back(c);
+    // Only the outermost canvases lay out (one inside another is part of its parent's tree), by
+    // sort order and then scene order.
+    std::sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->sortOrder != b->sortOrder)
+            return a->sortOrder < b->sortOrder;
+        return BeforeInScene(a->gameObject(), b->gameObject());
     });
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
     elements.clear();
     for (Canvas* c : canvases) {
         LayoutCanvas(c->gameObject(), *c, screen);

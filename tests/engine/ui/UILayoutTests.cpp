@@ -123,6 +123,10 @@ TEST_F(UIScene, HitTestingFollowsDrawOrder) {
     front.GetComponent<Canvas>()->sortOrder = -1;
     ui.Layout(world);
     EXPECT_EQ(ui.HitTest({340, 300})->name, "A");
+    // Equal sort orders keep scene order: the later canvas is on top.
+    front.GetComponent<Canvas>()->sortOrder = 0;
+    ui.Layout(world);
+    EXPECT_EQ(ui.HitTest({340, 300})->name, "Top");
     // Inactive objects and switched-off canvases are not hit.
     b.SetActive(false);
     ui.Layout(world);
