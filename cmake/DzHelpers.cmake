@@ -56,6 +56,18 @@ set(DZ_TEST_ENV
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
+# Under the sanitizers, Mesa's software driver is loaded from the start and so never unloaded:
+# its allocations stay reachable through its own globals instead of being reported as leaks of a
+# vanished module (which no suppression can name). The sanitizer runtime must come first.
+if(DZ_SANITIZE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE DZ_ASAN_LIB OUTPUT_STRIP_TRAILING_WHITESPACE)
+  find_file(DZ_MESA_DRIVER swrast_dri.so PATHS /usr/lib/x86_64-linux-gnu/dri /usr/lib/dri NO_DEFAULT_PATH)
+  if(DZ_MESA_DRIVER AND EXISTS "${DZ_ASAN_LIB}")
+    list(APPEND DZ_TEST_ENV "LD_PRELOAD=${DZ_ASAN_LIB} ${DZ_MESA_DRIVER}")
+  endif()
+endif()
+
 include(GoogleTest)
 
 # dz_add_test(NAME SOURCES ... MODULES ... [LIBS ...] [TIMEOUT s])
