@@ -37,7 +37,10 @@ void Hash(uint64_t& h, const void* data, size_t n) {
 } // namespace
 
 void NavBuildInput::AddBox(const glm::vec3& c, const glm::vec3& h, float yawDegrees) {
-    const glm::quat q = glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0));
+    AddBox(c, h, glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0)));
+}
+
+void NavBuildInput::AddBox(const glm::vec3& c, const glm::vec3& h, const glm::quat& q) {
     const uint32_t base = static_cast<uint32_t>(vertices.size());
     for (int i = 0; i < 8; ++i) {
         const glm::vec3 corner((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);

@@ -4,6 +4,7 @@
 // whichever way it winds.
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,7 @@ struct NavBuildInput {
 
     // Appends an axis-aligned box turned by yawDegrees about +y (all six faces).
     void AddBox(const glm::vec3& centre, const glm::vec3& halfExtents, float yawDegrees = 0.0f);
+    void AddBox(const glm::vec3& centre, const glm::vec3& halfExtents, const glm::quat& rotation);
     void AddTriangles(const std::vector<glm::vec3>& verts, const std::vector<uint32_t>& tris);
 };
 
