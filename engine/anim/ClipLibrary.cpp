@@ -1,6 +1,6 @@
 #include "engine/anim/ClipLibrary.h"
 
-#include <cstdlib>
+#include "engine/scene/DataPaths.h"
 
 namespace dz {
 
@@ -9,10 +9,7 @@ ClipLibrary& ClipLibrary::Instance() {
     return library;
 }
 
-ClipLibrary::ClipLibrary() {
-    const char* root = std::getenv("DROPZONE_ROOT");
-    folder = root && *root ? std::string(root) + "/data/animations" : std::string("data/animations");
-}
+ClipLibrary::ClipLibrary() : folder(DataPath("data/animations")) {}
 
 void ClipLibrary::SetFolder(std::string f) {
     folder = std::move(f);

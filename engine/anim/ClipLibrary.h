@@ -10,8 +10,7 @@ namespace dz {
 
 class ClipLibrary {
 public:
-    // The process-wide library; its folder is $DROPZONE_ROOT/data/animations, else
-    // data/animations below the working directory.
+    // The process-wide library; its folder is data/animations under the data root.
     static ClipLibrary& Instance();
 
     void SetFolder(std::string folder);
