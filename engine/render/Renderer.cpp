@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace dz {
 
@@ -19,6 +20,14 @@ namespace {
 constexpr uint32_t kBlendMask = 3u;
 constexpr uint32_t kUnlit = 4u;
 constexpr uint32_t kReceiveShadows = 8u;
+
+// Lit program variant bits.
+constexpr uint32_t kVarTexture = 1u;
+constexpr uint32_t kVarShadow = 2u;
+constexpr uint32_t kVarPoints = 4u;
+constexpr uint32_t kVarUnlit = 8u;
+constexpr uint32_t kVarAdditive = 16u;
+constexpr uint32_t kVarFogShift = 5u; // two bits: the fog mode (0 off)
 
 struct Frustum {
     std::array<glm::vec4, 6> planes;
@@ -71,38 +80,19 @@ void EnsureBuffer(unsigned buffer, size_t& capacity, size_t bytes) {
 Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx), settings(s) {
     context.MakeCurrent();
     gpu::BeginGeneration();
-    lit.id = shaders::Build("lit", shaders::kLitVertex, shaders::kLitFragment);
     depth.id = shaders::Build("depth", shaders::kDepthVertex, shaders::kDepthFragment);
     sky.id = shaders::Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
     particle.id = shaders::Build("particle", shaders::kParticleVertex, shaders::kParticleFragment);
     line.id = shaders::Build("line", shaders::kLineVertex, shaders::kLineFragment);
     canvasProgram.id = shaders::Build("canvas", shaders::kCanvasVertex, shaders::kCanvasFragment);
-    ready = lit.id && depth.id && sky.id && particle.id && line.id && canvasProgram.id;
+    ready = Lit(0) && Lit(kVarTexture | kVarShadow | kVarPoints | (1u << kVarFogShift)) && depth.id && sky.id && particle.id && line.id && canvasProgram.id;
     if (!ready) {
         return;
     }
     const auto loc = [](unsigned program, const char* name) { return glGetUniformLocation(program, name); };
-    lit.viewProj = loc(lit.id, "uViewProj");
-    lit.shadowMatrix = loc(lit.id, "uShadowMatrix");
-    lit.tiling = loc(lit.id, "uTiling");
-    lit.texture = loc(lit.id, "uTexture");
-    lit.shadowMap = loc(lit.id, "uShadowMap");
-    lit.shadowOn = loc(lit.id, "uShadowOn");
-    lit.shadowStrength = loc(lit.id, "uShadowStrength");
-    lit.unlit = loc(lit.id, "uUnlit");
-    lit.additive = loc(lit.id, "uAdditive");
-    lit.sunToLight = loc(lit.id, "uSunToLight");
-    lit.sunColour = loc(lit.id, "uSunColour");
-    lit.ambient = loc(lit.id, "uAmbient");
-    lit.pointCount = loc(lit.id, "uPointCount");
-    lit.pointPosition = loc(lit.id, "uPointPosition");
-    lit.pointColour = loc(lit.id, "uPointColour");
-    lit.cameraPosition = loc(lit.id, "uCameraPosition");
-    lit.fogMode = loc(lit.id, "uFogMode");
-    lit.fogParams = loc(lit.id, "uFogParams");
-    lit.fogColour = loc(lit.id, "uFogColour");
     depth.viewProj = loc(depth.id, "uViewProj");
-    sky.inverseViewProj = loc(sky.id, "uInverseViewProj");
+    sky.rotation = loc(sky.id, "uRotation");
+    sky.tanHalf = loc(sky.id, "uTanHalf");
     sky.top = loc(sky.id, "uTop");
     sky.horizon = loc(sky.id, "uHorizon");
     sky.bottom = loc(sky.id, "uBottom");
@@ -117,9 +107,6 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
     line.additive = loc(line.id, "uAdditive");
     canvasProgram.screen = loc(canvasProgram.id, "uScreen");
     canvasProgram.texture = loc(canvasProgram.id, "uTexture");
-    glUseProgram(lit.id);
-    glUniform1i(lit.texture, 0);
-    glUniform1i(lit.shadowMap, 1);
     glUseProgram(canvasProgram.id);
     glUniform1i(canvasProgram.texture, 0);
 
@@ -168,7 +155,9 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
 
 Renderer::~Renderer() {
     context.MakeCurrent();
-    glDeleteProgram(lit.id);
+    for (LitProgram& p : litVariants) {
+        glDeleteProgram(p.id);
+    }
     glDeleteProgram(depth.id);
     glDeleteProgram(sky.id);
     glDeleteProgram(particle.id);
@@ -184,6 +173,51 @@ Renderer::~Renderer() {
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
     gpu::EndGeneration();
+}
+
+Renderer::LitProgram* Renderer::Lit(uint32_t variant) {
+    LitProgram& p = litVariants[variant % kVariantCount];
+    if (p.id || p.failed) {
+        return p.id ? &p : nullptr;
+    }
+    std::string defines;
+    const std::pair<uint32_t, const char*> names[] = {{kVarTexture, "TEXTURE"}, {kVarShadow, "SHADOW"},
+                                                      {kVarPoints, "POINTS"},   {kVarUnlit, "UNLIT"},
+                                                      {kVarAdditive, "ADDITIVE"}};
+    for (const auto& [bit, name] : names) {
+        if (variant & bit) {
+            defines += std::string("#define ") + name + "\n";
+        }
+    }
+    if (const uint32_t fog = (variant >> kVarFogShift) & 3u) {
+        defines += "#define FOG " + std::to_string(fog) + "\n";
+    }
+    p.id = shaders::Build("lit", shaders::kLitVertex, shaders::kLitFragment, defines);
+    if (!p.id) {
+        p.failed = true;
+        return nullptr;
+    }
+    const auto loc = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.viewProj = loc("uViewProj");
+    p.shadowMatrix = loc("uShadowMatrix");
+    p.tiling = loc("uTiling");
+    p.texture = loc("uTexture");
+    p.shadowMap = loc("uShadowMap");
+    p.shadowStrength = loc("uShadowStrength");
+    p.sunToLight = loc("uSunToLight");
+    p.sunColour = loc("uSunColour");
+    p.ambient = loc("uAmbient");
+    p.pointCount = loc("uPointCount");
+    p.pointPosition = loc("uPointPosition");
+    p.pointColour = loc("uPointColour");
+    p.cameraPosition = loc("uCameraPosition");
+    p.cameraForward = loc("uCameraForward");
+    p.fogParams = loc("uFogParams");
+    p.fogColour = loc("uFogColour");
+    glUseProgram(p.id);
+    glUniform1i(p.texture, 0);
+    glUniform1i(p.shadowMap, 1);
+    return &p;
 }
 
 void Renderer::SetTargetSize(glm::ivec2 size) {
@@ -245,6 +279,8 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
     passes.clear();
 
     spheres.resize(list.meshes.size());
+    casterMinY = std::numeric_limits<float>::max();
+    casterMaxY = -std::numeric_limits<float>::max();
     for (size_t i = 0; i < list.meshes.size(); ++i) {
         const MeshInstance& m = list.meshes[i];
         if (!m.mesh || !m.material) {
@@ -256,6 +292,10 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
                                                 glm::dot(glm::vec3(w[1]), glm::vec3(w[1])),
                                                 glm::dot(glm::vec3(w[2]), glm::vec3(w[2]))}));
         spheres[i] = glm::vec4(glm::vec3(w * glm::vec4(m.mesh->BoundsCentre(), 1.0f)), m.mesh->BoundsRadius() * scale);
+        if (m.material->castShadows) {
+            casterMinY = std::min(casterMinY, spheres[i].y - spheres[i].w);
+            casterMaxY = std::max(casterMaxY, spheres[i].y + spheres[i].w);
+        }
     }
 
     for (const CameraView& c : cameras) {
@@ -295,8 +335,7 @@ void Renderer::PrepareShadows(const RenderList& list) {
     if (!shadowPass) {
         return;
     }
-    // Fit an orthographic box around the bounding sphere of the camera's view out to the
-    // shadow distance, snapped to whole shadow texels so shadows do not shimmer as it moves.
+    // The corners of the camera's view from its near plane out to the shadow distance.
     const CameraView& cam = *shadowPass->camera;
     const float nearD = std::max(cam.nearClip, 0.01f);
     const float farD = std::clamp(settings.shadowDistance, nearD + 0.1f, std::max(cam.farClip, nearD + 0.1f));
@@ -308,29 +347,38 @@ void Renderer::PrepareShadows(const RenderList& list) {
     for (float d : {nearD, farD}) {
         for (float sx : {-1.0f, 1.0f}) {
             for (float sy : {-1.0f, 1.0f}) {
-                corners[k++] = cam.position + f * d + r * (sx * t * aspect * d) + u * (sy * t * d);
+                corners[k] = cam.position + f * d + r * (sx * t * aspect * d) + u * (sy * t * d);
+                // Nothing above the highest caster or below the lowest needs shadows: view that
+                // reaches into the sky does not widen the map.
+                if (casterMinY <= casterMaxY) {
+                    corners[k].y = std::clamp(corners[k].y, casterMinY, casterMaxY);
+                }
+                ++k;
             }
         }
     }
-    glm::vec3 centre(0.0f);
-    for (const glm::vec3& c : corners) {
-        centre += c * 0.125f;
-    }
-    float radius = 0;
-    for (const glm::vec3& c : corners) {
-        radius = std::max(radius, glm::length(c - centre));
-    }
-    radius = std::ceil(radius);
+    // Fit the light's box around the view out to the shadow distance, seen from the light. Its
+    // sides are rounded up to whole steps and its corner snapped to whole texels, so the shadows
+    // do not crawl as the camera moves or turns a little.
     const glm::vec3 dir = SafeDirection(sun.direction);
     const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, up);
-    const float texel = 2.0f * radius / static_cast<float>(settings.shadowMapSize);
-    glm::vec3 lc = glm::vec3(lightView * glm::vec4(centre, 1.0f));
-    lc.x = std::floor(lc.x / texel) * texel;
-    lc.y = std::floor(lc.y / texel) * texel;
-    const float depthRange = radius * 4.0f; // casters up to 3 radii behind the box still shadow it
-    const glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
-                                           lc.z - radius * 3.0f, lc.z - radius * 3.0f + depthRange);
+    const glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, up);
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const glm::vec3& c : corners) {
+        const glm::vec3 l = glm::vec3(lightView * glm::vec4(c, 1.0f));
+        lo = glm::min(lo, l);
+        hi = glm::max(hi, l);
+    }
+    const float step = std::max(2.0f, std::ceil(farD / 8.0f));
+    const float width = std::ceil((hi.x - lo.x) / step) * step;
+    const float height = std::ceil((hi.y - lo.y) / step) * step;
+    const float texelX = width / static_cast<float>(settings.shadowMapSize);
+    const float texelY = height / static_cast<float>(settings.shadowMapSize);
+    const float x0 = std::floor((0.5f * (lo.x + hi.x) - 0.5f * width) / texelX) * texelX;
+    const float y0 = std::floor((0.5f * (lo.y + hi.y) - 0.5f * height) / texelY) * texelY;
+    // Casters up to this far toward the light still shadow the view.
+    const float behind = std::max(farD, 50.0f);
+    const glm::mat4 proj = glm::orthoLH_NO(x0, x0 + width, y0, y0 + height, lo.z - behind, hi.z);
     shadowViewProj = proj * lightView;
     const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     shadowMatrix = bias * shadowViewProj;
@@ -345,6 +393,7 @@ void Renderer::PrepareShadows(const RenderList& list) {
             continue;
         }
         items.push_back(DrawItem{m.mesh, nullptr, 0, 0, 0, 0, static_cast<uint32_t>(i)});
+        ++stats.shadowCasters;
     }
     std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
@@ -400,7 +449,8 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
         if (a.texture != b.texture) return a.texture < b.texture;
         if (a.flags != b.flags) return a.flags < b.flags;
         if (a.tilingX != b.tilingX) return a.tilingX < b.tilingX;
-        return a.tilingY < b.tilingY;
+        if (a.tilingY != b.tilingY) return a.tilingY < b.tilingY;
+        return a.distance < b.distance; // front to back: the depth test then skips hidden pixels
     };
     const auto split = std::partition(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
                                       [](const DrawItem& d) { return (d.flags & kBlendMask) == 0; });
@@ -543,10 +593,14 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
             glBindTexture(GL_TEXTURE_2D, shadowTexture);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
                          GL_UNSIGNED_INT, nullptr);
+            // Linear filtering of a compare texture gives 2 × 2 percentage-closer edges.
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            // Outside the map everything is lit: a border of the farthest depth.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            const float border[] = {1.0f, 1.0f, 1.0f, 1.0f};
+            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
             glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -580,8 +634,7 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         glDisable(GL_BLEND);
         switch (cam.clear) {
         case ClearFlags::Sky:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            DrawSky(list, pass);
+            glClear(GL_DEPTH_BUFFER_BIT); // the sky fills what the opaque pass leaves
             break;
         case ClearFlags::SolidColour:
             glClearColor(cam.background.r, cam.background.g, cam.background.b, cam.background.a);
@@ -595,13 +648,15 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         }
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
-        UseLitProgram(list, pass);
+        BeginLitPass(list, pass);
         DrawBatches(pass.opaque, false);
+        if (cam.clear == ClearFlags::Sky) {
+            DrawSky(list, pass);
+        }
 
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         DrawBatches(pass.transparent, false);
-
         glDisable(GL_CULL_FACE);
         if (pass.particlesAlpha.count + pass.particlesAdd.count > 0) {
             glUseProgram(particle.id);
@@ -643,7 +698,6 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         }
         glDepthMask(GL_TRUE);
     }
-
     if (canvas && !canvas->Batches().empty()) {
         DrawCanvas(*canvas);
     }
@@ -651,28 +705,37 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
     glBindVertexArray(0);
 }
 
-void Renderer::UseLitProgram(const RenderList& list, const CameraPass& pass) {
-    const Environment& env = list.environment;
-    glUseProgram(lit.id);
-    Uniform(lit.viewProj, pass.viewProj);
-    Uniform(lit.shadowMatrix, shadowMatrix);
-    glUniform1f(lit.shadowStrength, std::clamp(env.sun.shadowStrength, 0.0f, 1.0f));
-    const glm::vec3 toLight = -SafeDirection(env.sun.direction);
-    Uniform(lit.sunToLight, toLight);
-    Uniform(lit.sunColour, env.sun.enabled ? env.sun.colour * env.sun.intensity : glm::vec3(0.0f));
-    Uniform(lit.ambient, env.ambient);
-    glUniform1i(lit.pointCount, pass.pointCount);
-    glUniform4fv(lit.pointPosition, 8, glm::value_ptr(pass.pointPosition[0]));
-    glUniform4fv(lit.pointColour, 8, glm::value_ptr(pass.pointColour[0]));
-    Uniform(lit.cameraPosition, pass.camera->position);
-    glUniform1i(lit.fogMode, static_cast<int>(env.fog));
-    glUniform4f(lit.fogParams, env.fogStart, env.fogEnd, env.fogDensity, 0.0f);
-    Uniform(lit.fogColour, env.fogColour);
+void Renderer::BeginLitPass(const RenderList& list, const CameraPass& pass) {
+    currentList = &list;
+    currentPass = &pass;
+    ++passSerial;
+}
+
+void Renderer::SetPassUniforms(LitProgram& p) {
+    const Environment& env = currentList->environment;
+    const CameraPass& pass = *currentPass;
+    Uniform(p.viewProj, pass.viewProj);
+    Uniform(p.shadowMatrix, shadowMatrix);
+    glUniform1f(p.shadowStrength, std::clamp(env.sun.shadowStrength, 0.0f, 1.0f));
+    Uniform(p.sunToLight, -SafeDirection(env.sun.direction));
+    Uniform(p.sunColour, env.sun.enabled ? env.sun.colour * env.sun.intensity : glm::vec3(0.0f));
+    Uniform(p.ambient, env.ambient);
+    glUniform1i(p.pointCount, pass.pointCount);
+    glUniform4fv(p.pointPosition, 8, glm::value_ptr(pass.pointPosition[0]));
+    glUniform4fv(p.pointColour, 8, glm::value_ptr(pass.pointColour[0]));
+    Uniform(p.cameraPosition, pass.camera->position);
+    Uniform(p.cameraForward, pass.camera->Forward());
+    glUniform4f(p.fogParams, env.fogStart, env.fogEnd, env.fogDensity,
+                1.0f / std::max(env.fogEnd - env.fogStart, 1e-4f));
+    Uniform(p.fogColour, env.fogColour);
+    p.passSerial = passSerial;
 }
 
 void Renderer::DrawBatches(Range range, bool depthOnly) {
     uint32_t lastFlags = ~0u;
+    uint32_t lastVariant = ~0u;
     Texture* lastTexture = nullptr;
+    LitProgram* program = nullptr;
     bool first = true;
     for (uint32_t b = range.first; b < range.first + range.count; ++b) {
         const Batch& batch = batches[b];
@@ -686,20 +749,37 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
             glVertexAttribDivisor(3 + k, 1);
         }
         if (!depthOnly) {
+            const auto blend = static_cast<BlendMode>(batch.flags & kBlendMask);
+            uint32_t variant = batch.texture ? kVarTexture : 0u;
+            if (batch.flags & kUnlit) {
+                variant |= kVarUnlit;
+            } else {
+                variant |= shadowActive && (batch.flags & kReceiveShadows) ? kVarShadow : 0u;
+                variant |= currentPass->pointCount > 0 ? kVarPoints : 0u;
+            }
+            variant |= static_cast<uint32_t>(currentList->environment.fog) << kVarFogShift;
+            variant |= blend == BlendMode::Additive ? kVarAdditive : 0u;
+            if (first || variant != lastVariant) {
+                LitProgram* p = Lit(variant);
+                if (!p) {
+                    continue;
+                }
+                glUseProgram(p->id);
+                if (p->passSerial != passSerial) {
+                    SetPassUniforms(*p);
+                }
+                program = p;
+                lastVariant = variant;
+            }
             if (first || batch.flags != lastFlags) {
-                const auto blend = static_cast<BlendMode>(batch.flags & kBlendMask);
-                glUniform1i(lit.unlit, (batch.flags & kUnlit) ? 1 : 0);
-                glUniform1i(lit.additive, blend == BlendMode::Additive ? 1 : 0);
-                glUniform1i(lit.shadowOn, shadowActive && (batch.flags & kReceiveShadows) ? 1 : 0);
                 BlendAdd(blend == BlendMode::Additive);
                 lastFlags = batch.flags;
             }
-            Texture* texture = batch.texture ? batch.texture : Texture::White().get();
-            if (first || texture != lastTexture) {
-                glBindTexture(GL_TEXTURE_2D, texture->GpuHandle());
-                lastTexture = texture;
+            if (batch.texture && (first || batch.texture != lastTexture)) {
+                glBindTexture(GL_TEXTURE_2D, batch.texture->GpuHandle());
+                lastTexture = batch.texture;
             }
-            glUniform2f(lit.tiling, batch.tiling.x, batch.tiling.y);
+            glUniform2f(program->tiling, batch.tiling.x, batch.tiling.y);
             first = false;
         }
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.mesh->indices.size()), GL_UNSIGNED_INT,
@@ -712,15 +792,16 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
 void Renderer::DrawSky(const RenderList& list, const CameraPass& pass) {
     const Environment& env = list.environment;
     const CameraView& cam = *pass.camera;
-    // The sky only needs the camera's rotation; leaving the position out keeps it precise far out.
-    CameraView atOrigin = cam;
-    atOrigin.position = glm::vec3(0.0f);
-    const glm::mat4 viewProj = cam.Projection(cam.AspectFor(targetSize)) * atOrigin.View();
-    glDisable(GL_DEPTH_TEST);
+    const float t = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL); // only where nothing opaque was drawn (depth still at the far plane)
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
     glUseProgram(sky.id);
-    Uniform(sky.inverseViewProj, glm::inverse(viewProj));
+    const glm::mat3 rotation = glm::mat3_cast(cam.rotation);
+    glUniformMatrix3fv(sky.rotation, 1, GL_FALSE, glm::value_ptr(rotation));
+    glUniform2f(sky.tanHalf, t * cam.AspectFor(targetSize), t);
     Uniform(sky.top, env.skyTop);
     Uniform(sky.horizon, env.skyHorizon);
     Uniform(sky.bottom, env.skyBottom);
@@ -730,7 +811,7 @@ void Renderer::DrawSky(const RenderList& list, const CameraPass& pass) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
 }
 
 void Renderer::DrawCanvas(const Canvas2D& canvas) {

@@ -21,7 +21,7 @@ namespace dz {
 
 struct RenderSettings {
     int shadowMapSize = 1024;    // pixels a side; 0 switches shadows off
-    float shadowDistance = 60.0f; // metres in front of the shadow camera that get shadows
+    float shadowDistance = 40.0f; // metres in front of the shadow camera that get shadows
     bool shadows = true;
 };
 
@@ -31,6 +31,7 @@ struct FrameStats {
     int culled = 0;      // mesh instances skipped by layer or view, all cameras
     long triangles = 0;  // submitted, all passes including shadows
     int particles = 0;
+    int shadowCasters = 0;
     double prepareMs = 0; // CPU time culling, sorting and filling buffers before any GL call
 };
 
@@ -117,7 +118,7 @@ private:
     void DrawBatches(Range range, bool depthOnly);
     void DrawSky(const RenderList& list, const CameraPass& pass);
     void DrawCanvas(const Canvas2D& canvas);
-    void UseLitProgram(const RenderList& list, const CameraPass& pass);
+    void BeginLitPass(const RenderList& list, const CameraPass& pass);
 
     GraphicsContext& context;
     RenderSettings settings;
@@ -135,21 +136,32 @@ private:
     glm::mat4 shadowViewProj{1.0f};
     glm::mat4 shadowMatrix{1.0f};
     Range shadowBatches;
+    float casterMinY = 0, casterMaxY = 0; // world heights spanned by shadow casters this frame
 
     // Programs and their uniform locations.
+    // The lit program in variants by feature bits (texture, shadow, fog, point lights, unlit,
+    // additive), built on first use.
     struct LitProgram {
         unsigned id = 0;
-        int viewProj, shadowMatrix, tiling, texture, shadowMap, shadowOn, shadowStrength, unlit, additive,
-            sunToLight, sunColour, ambient, pointCount, pointPosition, pointColour, cameraPosition, fogMode,
-            fogParams, fogColour;
-    } lit{};
+        bool failed = false;
+        uint32_t passSerial = 0; // the pass whose uniforms it holds
+        int viewProj, shadowMatrix, tiling, texture, shadowMap, shadowStrength, sunToLight, sunColour, ambient,
+            pointCount, pointPosition, pointColour, cameraPosition, cameraForward, fogParams, fogColour;
+    };
+    static constexpr uint32_t kVariantCount = 128;
+    std::array<LitProgram, kVariantCount> litVariants{};
+    LitProgram* Lit(uint32_t variant);
+    void SetPassUniforms(LitProgram& p);
+    uint32_t passSerial = 0;
+    const RenderList* currentList = nullptr;
+    const CameraPass* currentPass = nullptr;
     struct {
         unsigned id = 0;
         int viewProj;
     } depth{};
     struct {
         unsigned id = 0;
-        int inverseViewProj, top, horizon, bottom, sunToLight, sunColour;
+        int rotation, tanHalf, top, horizon, bottom, sunToLight, sunColour;
     } sky{};
     struct {
         unsigned id = 0;

@@ -27,9 +27,10 @@ GLuint Compile(const char* name, GLenum kind, const char* source) {
 }
 } // namespace
 
-unsigned Build(const char* name, const char* vertex, const char* fragment) {
-    const GLuint vs = Compile(name, GL_VERTEX_SHADER, vertex);
-    const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragment);
+unsigned Build(const char* name, const char* vertex, const char* fragment, const std::string& defines) {
+    const std::string head = "#version 330 core\n" + defines;
+    const GLuint vs = Compile(name, GL_VERTEX_SHADER, (head + vertex).c_str());
+    const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, (head + fragment).c_str());
     if (!vs || !fs) {
         glDeleteShader(vs);
         glDeleteShader(fs);
@@ -53,7 +54,10 @@ unsigned Build(const char* name, const char* vertex, const char* fragment) {
     return p;
 }
 
-const char* const kLitVertex = R"(#version 330 core
+// The sun's diffuse term is computed per vertex (on flat faces it is the same at every pixel)
+// and so is the fog's view depth, so the shadow lookup, point lights, texture and a clamp are
+// all that is left to each pixel (llvmpipe pays for every pixel op).
+const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -66,90 +70,145 @@ layout(location = 8) in vec4 iEmission;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform vec2 uTiling;
+uniform vec3 uSunToLight;
+uniform vec3 uCameraPosition;
+uniform vec3 uCameraForward;
+uniform vec4 uFogParams; // start, end, density, 1 / (end − start)
+#ifdef TEXTURE
+out vec2 vUv;
+#endif
+flat out vec4 vColour;
+flat out vec3 vEmission;
+#ifndef UNLIT
+out float vSun;
+#endif
+#ifdef SHADOW
+out vec3 vShadow;
+#endif
+#ifdef FOG
+out float vFog;
+#endif
+#ifdef POINTS
 out vec3 vWorld;
 out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColour;
-out vec3 vEmission;
-out vec4 vShadow;
+#endif
 void main() {
     mat4 m = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 w = m * vec4(aPosition, 1.0);
+#ifndef UNLIT
     // Inverse-transpose of rotation × scale without an inverse: divide by the squared scales.
     vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
-    vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-12)));
+    vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-12))));
+    vSun = dot(n, uSunToLight); // signed: back faces of thin surfaces flip it in the fragment
+#ifdef POINTS
     vWorld = w.xyz;
+    vNormal = n;
+#endif
+#endif
+#ifdef SHADOW
+    vShadow = (uShadowMatrix * w).xyz; // orthographic: w stays 1
+#endif
+#ifdef FOG
+    // View depth is linear across a triangle, so it interpolates exactly; the clamp and the
+    // exponent wait for the pixel.
+    float z = dot(w.xyz - uCameraPosition, uCameraForward);
+#if FOG == 1
+    vFog = (uFogParams.y - z) * uFogParams.w;
+#else
+    vFog = z * uFogParams.z;
+#endif
+#endif
+#ifdef TEXTURE
     vUv = aUv * uTiling;
+#endif
     vColour = iColour;
     vEmission = iEmission.rgb;
-    vShadow = uShadowMatrix * w;
     gl_Position = uViewProj * w;
 }
 )";
 
-const char* const kLitFragment = R"(#version 330 core
+// Variants by defines: TEXTURE, SHADOW, FOG (1 linear, 2 exponential, 3 squared), POINTS, UNLIT,
+// ADDITIVE. llvmpipe runs every branch of a shader for every pixel, so features a batch does not
+// use are compiled out.
+const char* const kLitFragment = R"(
+#ifdef TEXTURE
+in vec2 vUv;
+#endif
+flat in vec4 vColour;
+flat in vec3 vEmission;
+#ifndef UNLIT
+in float vSun;
+#endif
+#ifdef SHADOW
+in vec3 vShadow;
+#endif
+#ifdef FOG
+in float vFog;
+#endif
+#ifdef POINTS
 in vec3 vWorld;
 in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColour;
-in vec3 vEmission;
-in vec4 vShadow;
+#endif
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadowOn;
 uniform float uShadowStrength;
-uniform int uUnlit;
-uniform int uAdditive;
-uniform vec3 uSunToLight;
 uniform vec3 uSunColour;
 uniform vec3 uAmbient;
 uniform int uPointCount;
 uniform vec4 uPointPosition[8];
 uniform vec4 uPointColour[8];
-uniform vec3 uCameraPosition;
-uniform int uFogMode;
-uniform vec4 uFogParams;
 uniform vec3 uFogColour;
 out vec4 oColour;
 void main() {
+#ifdef TEXTURE
     vec4 base = texture(uTexture, vUv) * vColour;
+#else
+    vec4 base = vColour;
+#endif
     vec3 colour = base.rgb;
-    if (uUnlit == 0) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        float ndl = max(dot(n, uSunToLight), 0.0);
-        float lit = 1.0;
-        if (uShadowOn == 1 && ndl > 0.0) {
-            vec3 sc = vShadow.xyz / vShadow.w;
-            if (all(greaterThan(sc, vec3(0.0))) && all(lessThan(sc, vec3(1.0)))) {
-                float bias = 0.0015 + 0.003 * (1.0 - ndl);
-                lit = mix(1.0, texture(uShadowMap, vec3(sc.xy, sc.z - bias)), uShadowStrength);
-            }
-        }
-        vec3 light = uAmbient + uSunColour * (ndl * lit);
-        for (int i = 0; i < uPointCount; ++i) {
-            vec3 d = uPointPosition[i].xyz - vWorld;
-            float dist = max(length(d), 1e-4);
-            float att = clamp(1.0 - dist / uPointPosition[i].w, 0.0, 1.0);
-            light += uPointColour[i].rgb * (max(dot(n, d / dist), 0.0) * att * att);
-        }
-        colour *= light;
+#ifndef UNLIT
+    float ndl = max(gl_FrontFacing ? vSun : -vSun, 0.0);
+#ifdef SHADOW
+    // Outside the map the border reads as "lit".
+    float bias = 0.0015 + 0.003 * (1.0 - ndl);
+    ndl *= 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vec3(vShadow.xy, vShadow.z - bias)));
+#endif
+    vec3 light = uAmbient + uSunColour * ndl;
+#ifdef POINTS
+    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 d = uPointPosition[i].xyz - vWorld;
+        float dist = max(length(d), 1e-4);
+        float att = clamp(1.0 - dist / uPointPosition[i].w, 0.0, 1.0);
+        light += uPointColour[i].rgb * (max(dot(n, d / dist), 0.0) * att * att);
     }
+#endif
+    colour *= light;
+#endif
     colour += vEmission;
-    if (uFogMode != 0) {
-        float dist = length(vWorld - uCameraPosition);
-        float f = 1.0;
-        if (uFogMode == 1) f = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
-        else if (uFogMode == 2) f = exp(-uFogParams.z * dist);
-        else f = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
-        colour = uAdditive == 1 ? colour * f : mix(uFogColour, colour, f);
-    }
-    oColour = uAdditive == 1 ? vec4(colour * base.a, 1.0) : vec4(colour, base.a);
+#ifdef FOG
+#if FOG == 1
+    float fog = clamp(vFog, 0.0, 1.0);
+#elif FOG == 2
+    float fog = exp(-max(vFog, 0.0));
+#else
+    float fog = exp(-vFog * vFog);
+#endif
+#ifdef ADDITIVE
+    colour *= fog;
+#else
+    colour = mix(uFogColour, colour, fog);
+#endif
+#endif
+#ifdef ADDITIVE
+    oColour = vec4(colour * base.a, 1.0);
+#else
+    oColour = vec4(colour, base.a);
+#endif
 }
 )";
 
-const char* const kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const kDepthVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec4 iModel0;
 layout(location = 4) in vec4 iModel1;
 layout(location = 5) in vec4 iModel2;
@@ -160,22 +219,24 @@ void main() {
 }
 )";
 
-const char* const kDepthFragment = R"(#version 330 core
-void main() {}
+const char* const kDepthFragment = R"(void main() {}
 )";
 
-const char* const kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+// A full-screen triangle at the far plane, drawn after the opaque pass so only uncovered pixels
+// pay for it. The view direction is linear across the screen, so it interpolates exactly.
+const char* const kSkyVertex = R"(
+uniform mat3 uRotation;
+uniform vec2 uTanHalf;
+out vec3 vDirection;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    vDirection = uRotation * vec3(p * uTanHalf, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* const kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProj;
+const char* const kSkyFragment = R"(
+in vec3 vDirection;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
@@ -183,18 +244,16 @@ uniform vec3 uSunToLight;
 uniform vec3 uSunColour;
 out vec4 oColour;
 void main() {
-    vec4 a = uInverseViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 dir = normalize(vDirection);
     vec3 c = dir.y >= 0.0 ? mix(uHorizon, uTop, sqrt(dir.y)) : mix(uHorizon, uBottom, sqrt(-dir.y));
     float sun = max(dot(dir, uSunToLight), 0.0);
-    c += uSunColour * (pow(sun, 800.0) * 2.0 + pow(sun, 12.0) * 0.12);
+    float s2 = sun * sun, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
+    c += uSunColour * (smoothstep(0.9995, 0.9998, sun) * 2.0 + s16 * 0.12);
     oColour = vec4(c, 1.0);
 }
 )";
 
-const char* const kParticleVertex = R"(#version 330 core
-layout(location = 0) in vec4 iPositionSize;
+const char* const kParticleVertex = R"(layout(location = 0) in vec4 iPositionSize;
 layout(location = 1) in vec4 iColour;
 layout(location = 2) in vec4 iStretch;
 uniform mat4 uViewProj;
@@ -225,8 +284,7 @@ void main() {
 }
 )";
 
-const char* const kParticleFragment = R"(#version 330 core
-in vec2 vCorner;
+const char* const kParticleFragment = R"(in vec2 vCorner;
 in vec4 vColour;
 uniform int uAdditive;
 out vec4 oColour;
@@ -238,8 +296,7 @@ void main() {
 }
 )";
 
-const char* const kLineVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const kLineVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 uniform mat4 uViewProj;
 out vec4 vColour;
@@ -249,8 +306,7 @@ void main() {
 }
 )";
 
-const char* const kLineFragment = R"(#version 330 core
-in vec4 vColour;
+const char* const kLineFragment = R"(in vec4 vColour;
 uniform int uAdditive;
 out vec4 oColour;
 void main() {
@@ -258,8 +314,7 @@ void main() {
 }
 )";
 
-const char* const kCanvasVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
+const char* const kCanvasVertex = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColour;
 uniform vec2 uScreen;
@@ -272,8 +327,7 @@ void main() {
 }
 )";
 
-const char* const kCanvasFragment = R"(#version 330 core
-in vec2 vUv;
+const char* const kCanvasFragment = R"(in vec2 vUv;
 in vec4 vColour;
 uniform sampler2D uTexture;
 out vec4 oColour;

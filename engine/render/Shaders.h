@@ -1,10 +1,13 @@
 #pragma once
 // GLSL sources of the renderer's programs and a small compile helper.
 
+#include <string>
+
 namespace dz::shaders {
 
-// Compiles and links; logs the driver's message and returns 0 on failure.
-unsigned Build(const char* name, const char* vertex, const char* fragment);
+// Compiles and links with "#version 330 core" and the defines in front of both sources; logs the
+// driver's message and returns 0 on failure.
+unsigned Build(const char* name, const char* vertex, const char* fragment, const std::string& defines = {});
 
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
