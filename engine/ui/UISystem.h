@@ -37,7 +37,8 @@ public:
     glm::vec2 ScreenSize() const { return screen; }
 
     // Draws into the render system's canvas at its render point instead of an own canvas; the
-    // interface then shows in every rendered frame and screenshot.
+    // interface then shows in every rendered frame and screenshot. The render system must outlive
+    // this one, or Detach() first.
     void AttachTo(RenderSystem& render);
     void Detach();
     // Draws the last layout into a canvas already begun for the screen.

@@ -4,6 +4,7 @@
 #include "engine/input/InputSystem.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace dz {
@@ -130,6 +131,31 @@ TEST_F(DevicesFixture, UnpluggingAPadLetsGoOfEverythingItHeld) {
     EXPECT_TRUE(Input::GetButtonUp("Sprint"));
     EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
     EXPECT_EQ(devices.ControllerCount(), 0);
+}
+
+TEST_F(DevicesFixture, FingersAndTypedTextReachTheRecord) {
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.fingerId = 9;
+    f.tfinger.x = 0.25f;
+    f.tfinger.y = 0.25f; // SDL: from the top
+    devices.HandleEvent(f);
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    std::snprintf(t.text.text, sizeof t.text.text, "%s", "é!");
+    devices.HandleEvent(t);
+    Frame();
+    const auto& p = input.Record().pointers;
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[1].position, glm::vec2(200.0f, 450.0f)) << "from the bottom-left, in pixels";
+    EXPECT_TRUE(p[1].pressed && p[1].held);
+    EXPECT_FALSE(p[0].held) << "a finger is not the mouse";
+    EXPECT_EQ(Input::InputString(), "é!");
+    f.type = SDL_FINGERUP;
+    devices.HandleEvent(f);
+    Frame();
+    EXPECT_TRUE(input.Record().pointers[1].released);
+    EXPECT_EQ(Input::InputString(), "");
 }
 
 TEST_F(DevicesFixture, LosingFocusReleasesHeldKeys) {

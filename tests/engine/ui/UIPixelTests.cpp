@@ -18,8 +18,8 @@ using UIPixels = test::OffscreenRenderTest;
 
 TEST_F(UIPixels, PanelsAndTextLandWhereTheLayoutPutsThem) {
     World world;
+    RenderSystem render(renderer.get()); // outlives the interface attached to it
     UISystem ui;
-    RenderSystem render(renderer.get());
     world.AddSystem(&ui);
     world.AddSystem(&render);
     ui.AttachTo(render); // drawn at the render system's point, at its target's size
