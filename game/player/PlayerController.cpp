@@ -1,0 +1,471 @@
+#include "game/player/PlayerController.h"
+
+#include "engine/anim/Animation.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/math/Rotation.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "game/player/AnimationsCamera.h"
+#include "game/player/HealthControllerPlayer.h"
+
+#include <cmath>
+
+namespace dz {
+
+namespace {
+const InputId kHorizontal("Horizontal");
+const InputId kVertical("Vertical");
+const InputId kMouseY("Mouse Y");
+const InputId kSprint("Sprint");
+const InputId kAim("Fire2");
+const InputId kJump("Jump");
+const InputId kCrouch("Crouch");
+const InputId kGoProne("GoProne");
+const InputId kSpace("Space");
+const InputId kW("W");
+const MessageId kParachuteDestroy = InternMessage("parachuteDestroy");
+const MessageId kLadderUpdate = InternMessage("LadderUpdate");
+constexpr glm::vec3 kWorldUp(0, 1, 0);
+constexpr glm::vec3 kDown(0, -1, 0);
+constexpr float kDiagonalFactor = 0.7071f;
+// Headroom a posture change needs: standing up, and rising from prone to a crouch.
+constexpr float kStandHeadroom = 1.6f;
+constexpr float kCrouchHeadroom = 1.0f;
+} // namespace
+
+void PlayerController::OnStart() {
+    cameraGO = world().FindWithTag("MouseControl");
+    if (const TypeInfo* ladderType = TypeRegistry::Get().Find("LadderUse"))
+        useladder = gameObject().GetComponent(*ladderType);
+    myTransform = &gameObject();
+    if (!controller)
+        controller = GetComponent<CharacterMover>();
+    speed = static_cast<float>(walkSpeed);
+    if (controller) {
+        rayDistance = 1.1f + 0.5f * controller->height;
+        slideLimit = controller->slopeLimit - 0.2f;
+    }
+    jumpTimer = antiBunnyHopFactor;
+    if (walkRunAnim) {
+        if (Ref<Animation> anim = walkRunAnim->GetComponent<Animation>()) {
+            ClipPlayer& player = anim->Player();
+            for (int i = 0; i < player.StateCount(); ++i)
+                player.StateAt(i).wrapMode = WrapMode::Loop;
+            anim->Stop();
+        }
+    }
+    ladderState = 0;
+}
+
+void PlayerController::OnUpdate() {
+    const float dt = Time::DeltaTime();
+    velMagnitude = controller ? glm::length(controller->velocity()) : 0.0f;
+    float h = Input::GetAxis(kHorizontal);
+    float v = Input::GetAxis(kVertical);
+    const float f = (h != 0.0f && v != 0.0f && limitDiagonalSpeed) ? kDiagonalFactor : 1.0f;
+
+    if (grounded || tempParachute) {
+        parachuteTimer = 1.0f;
+    } else {
+        parachuteTimer -= dt;
+        if (parachuteTimer < 0.0f && Input::GetKeyDown(kSpace))
+            StartRoutine(SpawnParachute());
+    }
+
+    if (grounded)
+        UpdateGrounded(h, v, f);
+    else
+        UpdateAirborne(h, v);
+
+    UpdateViewAnimations();
+    UpdatePostureInput();
+    UpdateCapsuleAndPivot(dt);
+
+    if (ladderState == 3 && grounded)
+        ladderState = 2;
+    // No gravity under the canopy: the descent is held at its own rate.
+    if (!parachute)
+        moveDirection.y -= gravity * dt;
+}
+
+void PlayerController::UpdateGrounded(float& h, float& v, float f) {
+    gravity = baseGravity;
+    const glm::vec3 position = transform().position();
+    if (Physics::Raycast(position, kDown, &hit, rayDistance, kDefaultRayLayers))
+        sliding = AngleBetween(hit.normal, kWorldUp) > slideLimit;
+
+    if (canRun && cameraGO && cameraGO->transform.localPosition().y > normalHeight - 0.1f) {
+        if (Input::GetButton(kSprint)) {
+            run = true;
+            v = 1.0f; // a sprint always runs straight ahead at full input
+        } else {
+            run = false;
+        }
+    }
+
+    if (falling) {
+        falling = false;
+        fallingDamageThreshold = state == 2 ? proneFDTreshold : normalFDTreshold;
+        fallDistance = highestPoint - currentPosition.y;
+        if (fallDistance > fallingDamageThreshold)
+            ApplyFallingDamage(fallDistance);
+        if (fallDistance < fallingDamageThreshold && fallDistance > 0.1f && controllerHealth)
+            controllerHealth->Grounded(state == 2 ? 2 : 1);
+    }
+
+    if (sliding) {
+        glm::vec3 n = hit.normal;
+        glm::vec3 down(n.x, -n.y, n.z);
+        Orthonormalise(n, down);
+        moveDirection = down * slideSpeed;
+        return;
+    }
+
+    if (state == 2) {
+        speed = static_cast<float>(proneSpeed);
+        run = false;
+    } else if (state == 1) {
+        speed = static_cast<float>(crouchSpeed);
+        run = false;
+    } else if (run) {
+        speed = static_cast<float>(runSpeed);
+    } else if (Input::GetButton(kAim)) {
+        speed = static_cast<float>(crouchSpeed);
+    } else {
+        speed = static_cast<float>(walkSpeed);
+    }
+
+    // The constant downward push keeps the capsule on down-slopes and steps.
+    moveDirection = transform().TransformDirection(glm::vec3(h * f, -antiBumpFactor, v * f)) * speed;
+
+    if (!Input::GetButton(kJump)) {
+        ++jumpTimer;
+    } else if (jumpTimer >= antiBunnyHopFactor) {
+        jumpTimer = 0;
+        if (state == 0) {
+            // A fast upward swipe at take-off jumps a third higher.
+            moveDirection.y = Input::GetAxis(kMouseY) > 3.0f ? jumpSpeed + jumpSpeed / 3.0f : jumpSpeed;
+        } else {
+            CheckDistance();
+            if (distanceToObstacle > kStandHeadroom)
+                state = 0;
+        }
+    }
+}
+
+void PlayerController::UpdateAirborne(float h, float v) {
+    currentPosition = transform().position();
+    if (currentPosition.y > lastPosition.y || !falling) {
+        highestPoint = currentPosition.y;
+        falling = true;
+    }
+    if (airControl)
+        moveDirection = transform().TransformDirection(glm::vec3(h * speed, moveDirection.y, v * speed));
+    if (parachute) {
+        moveDirection = transform().TransformDirection(glm::vec3(0.0f, moveDirection.y, 4.0f + 8.0f * v));
+        // The canopy sinks at 10 units per second; a faster descent is not slowed.
+        if (moveDirection.y > -10.0f)
+            moveDirection.y = -10.0f;
+    }
+}
+
+void PlayerController::CrossFadeWalkRun(const char* clip, float playSpeed) {
+    if (!walkRunAnim)
+        return;
+    Ref<Animation> anim = walkRunAnim->GetComponent<Animation>();
+    if (!anim)
+        return;
+    if (playSpeed >= 0.0f)
+        if (ClipState* s = anim->State(clip))
+            s->speed = playSpeed;
+    anim->CrossFade(clip);
+}
+
+void PlayerController::UpdateViewAnimations() {
+    if (grounded) {
+        if (velMagnitude > static_cast<float>(crouchSpeed) && !running && !Input::GetButton(kAim))
+            CrossFadeWalkRun("WalkAnimation", velMagnitude / adjustAnimSpeed);
+        else
+            CrossFadeWalkRun("IdleAnimation");
+        if (run && velMagnitude > static_cast<float>(walkSpeed)) {
+            if (cameraAnimations)
+                cameraAnimations->CameraRunAnim();
+            running = true;
+        } else {
+            if (cameraAnimations)
+                cameraAnimations->CameraIdleAnim();
+            running = false;
+        }
+        jumpUp = 0;
+    } else {
+        CrossFadeWalkRun("IdleAnimation");
+        if (cameraAnimations)
+            cameraAnimations->CameraIdleAnim();
+        run = false;
+        running = false;
+    }
+}
+
+void PlayerController::UpdatePostureInput() {
+    if (Input::GetButtonDown(kCrouch)) {
+        CheckDistance();
+        if (state == 2) {
+            if (distanceToObstacle > kCrouchHeadroom)
+                state = 1;
+        } else if (state == 1) {
+            if (distanceToObstacle > kStandHeadroom)
+                state = 0;
+        } else {
+            state = 1;
+        }
+    }
+    if (Input::GetButtonDown(kGoProne)) {
+        CheckDistance();
+        if (state == 0 || state == 1)
+            state = 2;
+        else if (state == 2 && distanceToObstacle > kStandHeadroom)
+            state = 0;
+        if (!grounded)
+            gravity = proneGravity;
+    }
+}
+
+void PlayerController::UpdateCapsuleAndPivot(float dt) {
+    // The capsule's bottom stays at local -1 in every posture.
+    const float step = dt * crouchProneSpeed;
+    Transform* pivot = cameraGO ? &cameraGO->transform : nullptr;
+    glm::vec3 p = pivot ? pivot->localPosition() : glm::vec3(0.0f);
+    float& y = p.y;
+    bool write = true;
+    float height = 2.0f;
+    glm::vec3 centre(0.0f);
+    if (state == 2) {
+        height = 1.0f;
+        centre = {0.0f, -0.5f, 0.0f};
+        if (y < proneHeight)
+            y = proneHeight;
+        else if (y > proneHeight)
+            y -= step;
+    } else if (state == 1) {
+        height = 1.4f;
+        centre = {0.0f, -0.3f, 0.0f};
+        if (y != crouchHeight) {
+            if (y > crouchHeight)
+                y -= step;
+            if (y < crouchHeight)
+                y += step;
+        } else {
+            write = false;
+        }
+    } else {
+        if (y > normalHeight)
+            y = normalHeight;
+        else if (y < normalHeight)
+            y += step;
+    }
+    if (controller) {
+        controller->height = height;
+        controller->center = centre;
+    }
+    if (pivot && write)
+        pivot->SetLocalPosition(p);
+}
+
+void PlayerController::OnLateUpdate() {
+    lastPosition = currentPosition;
+    if (onLadder) {
+        // The ladder moves the capsule itself; climbing never counts as a fall.
+        if (useladder)
+            SendMessage(gameObject(), kLadderUpdate);
+        highestPoint = transform().position().y;
+        fallDistance = 0.0f;
+        grounded = false;
+        running = false;
+        CrossFadeWalkRun("IdleAnimation");
+        if (cameraAnimations)
+            cameraAnimations->CameraIdleAnim();
+        return;
+    }
+    if (!controller)
+        return;
+    const uint8_t flags = controller->Move(moveDirection * Time::DeltaTime());
+    grounded = (flags & kMoverBelow) != 0;
+}
+
+void PlayerController::CheckDistance() {
+    distanceToObstacle = 3.0f;
+    if (!controller)
+        return;
+    const Transform& t = transform();
+    const glm::vec3 bottom =
+        t.position() + t.rotation() * controller->center - glm::vec3(0.0f, 0.5f * controller->height, 0.0f);
+    RaycastHit above;
+    if (Physics::SphereCast(bottom, controller->radius, t.up(), &above, 10.0f, kDefaultRayLayers))
+        distanceToObstacle = above.distance;
+}
+
+Routine PlayerController::SpawnParachute() {
+    if (Physics::Raycast(transform().position(), kDown, nullptr, 15.0f, kDefaultRayLayers))
+        co_return; // too close to the ground
+    moveDirection.y = -2.0f;
+    parachuteTimer = 1.0f;
+    if (parachuteBone) {
+        Transform& bone = parachuteBone->transform;
+        tempParachute = world().Instantiate(parachuteTemplate.Get(), bone.position(), bone.rotation(), &*parachuteBone);
+    } else {
+        tempParachute = world().Instantiate(parachuteTemplate.Get(), transform().position(), transform().rotation(),
+                                            &gameObject());
+    }
+    parachute = true;
+    if (controllerHealth)
+        StartRoutine(controllerHealth->Shake(0.5f));
+    co_await WaitSeconds{0.2};
+    if (controllerHealth)
+        controllerHealth->Grounded(1); // the jolt of the canopy
+}
+
+void PlayerController::DetachParachute() {
+    if (GameObject* chute = tempParachute.Get()) {
+        chute->SetParent(nullptr, true);
+        SendMessage(*chute, kParachuteDestroy, {}, Delivery::Broadcast, true);
+    }
+    parachute = false;
+}
+
+void PlayerController::ApplyFallingDamage(float distance) {
+    if (parachute) {
+        if (controllerHealth)
+            controllerHealth->Grounded(1);
+        DetachParachute();
+        return;
+    }
+    if (controllerHealth)
+        controllerHealth->PlayerFallDamage(static_cast<int>(fallDamageMultiplier * distance));
+}
+
+void PlayerController::OnLadder() {
+    onLadder = true;
+    moveDirection = glm::vec3(0.0f);
+    grounded = false;
+    if (ladderState == 0)
+        ladderState = 1;
+}
+
+void PlayerController::OffLadder(GameObject*) {
+    onLadder = false;
+    if (Input::GetAxis(kVertical) > 0.0f)
+        moveDirection = glm::normalize(transform().forward()) * 5.0f; // steps off the top
+}
+
+void PlayerController::OffLadderMessage() { OffLadder(nullptr); }
+
+void PlayerController::JumpOffLadder() {
+    onLadder = false;
+    const glm::vec3 c = cameraGO ? cameraGO->transform.forward() : transform().forward();
+    moveDirection = glm::vec3(c.x, c.y + 0.2f, c.z) * ladderJumpSpeed;
+}
+
+void PlayerController::JumpFromWall() {
+    if (onLadder)
+        return;
+    const glm::vec3 position = transform().position();
+    if (Input::GetKey(kW)) {
+        // A climb-up jump, once per airborne period.
+        if (jumpUp == 0) {
+            moveDirection = glm::vec3(0.0f, 10.5f, 0.0f);
+            jumpUp = 1;
+            PlayJumpSounds(jumpUpSound, position, 0.5f);
+        }
+    } else {
+        const glm::vec3 d = transform().forward();
+        moveDirection = glm::vec3(-7.0f * d.x, 7.0f * (2.5f - d.y), -7.0f * d.z);
+        PlayJumpSounds(jumpBackSound, position, 1.0f);
+    }
+}
+
+AudioSource* PlayerController::PlayJumpSounds(AssetRef<AudioClipAsset> clip, const glm::vec3& position, float volume) {
+    return PlayClipAtPoint(world(), clip, position, volume);
+}
+
+void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
+    t.Field("proneSpeed", &PlayerController::proneSpeed);
+    t.Field("crouchSpeed", &PlayerController::crouchSpeed);
+    t.Field("walkSpeed", &PlayerController::walkSpeed);
+    t.Field("runSpeed", &PlayerController::runSpeed);
+    t.Field("jumpSpeed", &PlayerController::jumpSpeed);
+    t.Field("gravity", &PlayerController::gravity);
+    t.Field("baseGravity", &PlayerController::baseGravity);
+    t.Field("proneGravity", &PlayerController::proneGravity);
+    t.Field("normalFDTreshold", &PlayerController::normalFDTreshold);
+    t.Field("proneFDTreshold", &PlayerController::proneFDTreshold);
+    t.Field("fallingDamageThreshold", &PlayerController::fallingDamageThreshold);
+    t.Field("fallDamageMultiplier", &PlayerController::fallDamageMultiplier);
+    t.Field("slideSpeed", &PlayerController::slideSpeed);
+    t.Field("antiBumpFactor", &PlayerController::antiBumpFactor);
+    t.Field("antiBunnyHopFactor", &PlayerController::antiBunnyHopFactor);
+    t.Field("airControl", &PlayerController::airControl);
+    t.Field("run", &PlayerController::run);
+    t.Field("canRun", &PlayerController::canRun);
+    t.Field("running", &PlayerController::running);
+    t.Field("cameraGO", &PlayerController::cameraGO);
+    t.Field("moveDirection", &PlayerController::moveDirection);
+    t.Field("grounded", &PlayerController::grounded);
+    t.Field("myTransform", &PlayerController::myTransform);
+    t.Field("speed", &PlayerController::speed);
+    // The ground hit itself is not a field type; its point and normal are what matter.
+    t.Property<glm::vec3>(
+        "hitNormal", [](const PlayerController& c) { return c.hit.normal; }, nullptr);
+    t.Field("fallDistance", &PlayerController::fallDistance);
+    t.Field("falling", &PlayerController::falling);
+    t.Field("slideLimit", &PlayerController::slideLimit);
+    t.Field("rayDistance", &PlayerController::rayDistance);
+    t.Field("limitDiagonalSpeed", &PlayerController::limitDiagonalSpeed);
+    t.Field("jumpTimer", &PlayerController::jumpTimer);
+    t.Field("normalHeight", &PlayerController::normalHeight);
+    t.Field("crouchHeight", &PlayerController::crouchHeight);
+    t.Field("proneHeight", &PlayerController::proneHeight);
+    t.Field("state", &PlayerController::state);
+    t.Field("adjustAnimSpeed", &PlayerController::adjustAnimSpeed);
+    t.Field("onLadder", &PlayerController::onLadder);
+    t.Field("ladderJumpSpeed", &PlayerController::ladderJumpSpeed);
+    t.Field("useladder", &PlayerController::useladder);
+    t.Field("ladderState", &PlayerController::ladderState);
+    t.Field("currentPosition", &PlayerController::currentPosition);
+    t.Field("lastPosition", &PlayerController::lastPosition);
+    t.Field("highestPoint", &PlayerController::highestPoint);
+    t.Field("cameraAnimations", &PlayerController::cameraAnimations);
+    t.Field("controllerHealth", &PlayerController::controllerHealth);
+    t.Field("walkRunAnim", &PlayerController::walkRunAnim);
+    t.Field("controller", &PlayerController::controller);
+    t.Field("crouchProneSpeed", &PlayerController::crouchProneSpeed);
+    t.Field("distanceToObstacle", &PlayerController::distanceToObstacle);
+    t.Field("jumpUp", &PlayerController::jumpUp);
+    t.Field("sliding", &PlayerController::sliding);
+    t.Field("velMagnitude", &PlayerController::velMagnitude);
+    t.Field("canVault", &PlayerController::canVault);
+    t.Field("jumpUpSound", &PlayerController::jumpUpSound);
+    t.Field("jumpBackSound", &PlayerController::jumpBackSound);
+    t.Field("parachute", &PlayerController::parachute);
+    t.Field("parachuteTemplate", &PlayerController::parachuteTemplate);
+    t.Field("parachuteBone", &PlayerController::parachuteBone);
+    t.Field("tempParachute", &PlayerController::tempParachute);
+    t.Field("parachuteTimer", &PlayerController::parachuteTimer);
+    t.Field("PlayerWep", &PlayerController::PlayerWep);
+
+    t.Message("CheckDistance", &PlayerController::CheckDistance);
+    t.Message("SpawnParachute", &PlayerController::SpawnParachute);
+    t.Message("DetachParachute", &PlayerController::DetachParachute);
+    t.Message("ApplyFallingDamage", &PlayerController::ApplyFallingDamage);
+    t.Message("OnLadder", &PlayerController::OnLadder);
+    t.Message("OffLadder", &PlayerController::OffLadderMessage);
+    t.Message("JumpOffLadder", &PlayerController::JumpOffLadder);
+    t.Message("JumpFromWall", &PlayerController::JumpFromWall);
+}
+
+DZ_REGISTER_COMPONENT(PlayerController)
+
+} // namespace dz

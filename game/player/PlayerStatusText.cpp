@@ -1,0 +1,63 @@
+#include "game/player/PlayerStatusText.h"
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UIText.h"
+#include "game/player/HealthControllerPlayer.h"
+#include "game/player/PlayerController.h"
+
+#include <cmath>
+
+namespace dz {
+
+namespace {
+const InputId kRestartKey("R");
+const char* PostureName(int state) {
+    switch (state) {
+    case 0: return "standing";
+    case 1: return "crouching";
+    case 2: return "prone";
+    default: return "?";
+    }
+}
+} // namespace
+
+void PlayerStatusText::OnStart() {
+    text = GetComponent<UIText>();
+    if (!player)
+        player = world().FindComponent<PlayerController>();
+    if (!health)
+        health = world().FindComponent<HealthControllerPlayer>();
+}
+
+void PlayerStatusText::OnUpdate() {
+    // The player object goes inactive on death; its components stay readable.
+    const bool dead = !player || !player->gameObject().activeInHierarchy();
+    // Until the mission's fade exists, a key restarts the level after a death.
+    if (dead && Input::GetKeyDown(kRestartKey)) {
+        if (world().ActiveSceneIndex() >= 0)
+            world().LoadScene(world().ActiveSceneIndex());
+        else
+            world().LoadScene(world().ActiveSceneName());
+        return;
+    }
+    if (!text)
+        return;
+    const int hp = health ? static_cast<int>(std::trunc(health->hitPoints)) : 0;
+    const int state = player ? player->state : 0;
+    if (hp == shownHitPoints && state == shownState && dead == shownDead)
+        return;
+    shownHitPoints = hp;
+    shownState = state;
+    shownDead = dead;
+    text->text = "HP " + std::to_string(hp) + "   " + (dead ? "dead - R restarts" : PostureName(state));
+}
+
+void PlayerStatusText::Reflect(TypeBuilder<PlayerStatusText>& t) {
+    t.Field("player", &PlayerStatusText::player);
+    t.Field("health", &PlayerStatusText::health);
+}
+
+DZ_REGISTER_COMPONENT(PlayerStatusText)
+
+} // namespace dz
