@@ -1,0 +1,60 @@
+// dropzone-bench: the scene benchmarks, one executable. `dropzone-bench <scene> [args]` runs one
+// scene; `--list` prints each scene with its default arguments. Add a scene by adding its entry
+// to the table below (and its library to bench/scenes/CMakeLists.txt).
+
+#include "bench/scenes/SceneTable.h"
+
+#include "bench/physics/PhysicsScenes.h"
+#if DZ_BENCH_NAV || DZ_BENCH_ANIM
+#include "bench/nav/NavScenes.h" // declares the animation scene too
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+using dz::bench::SceneEntry;
+
+const SceneEntry kScenes[] = {
+    {"crowd", &dz::bench::RunCrowdScene, "--n 1000",
+     "crowd [--n 1000] [--floor] [--frames 600]: movers converging on the player, bullets, a box pile"},
+#if DZ_BENCH_NAV
+    {"followers", &dz::bench::RunFollowersScene, "--n 200", "followers [--n 200] [--frames 600]"},
+    {"navbake", &dz::bench::RunNavBakeScene, "", "navbake [--runs 5]"},
+#endif
+#if DZ_BENCH_ANIM
+    {"clips", &dz::bench::RunClipsScene, "--n 500", "clips [--n 500] [--frames 600]"},
+#endif
+};
+
+void Usage() {
+    std::fprintf(stderr, "usage: dropzone-bench <scene> [args] | --list\nscenes:\n");
+    for (const SceneEntry& s : kScenes) {
+        std::fprintf(stderr, "  %s\n", s.help);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        Usage();
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--list") == 0) {
+        for (const SceneEntry& s : kScenes) {
+            std::printf("%s %s\n", s.name, s.defaultArgs);
+        }
+        return 0;
+    }
+    for (const SceneEntry& s : kScenes) {
+        if (std::strcmp(argv[1], s.name) == 0) {
+            return s.run(argc - 1, argv + 1);
+        }
+    }
+    std::fprintf(stderr, "dropzone-bench: no scene named '%s'\n", argv[1]);
+    Usage();
+    return 2;
+}
