@@ -23,10 +23,15 @@ btVector3 Bt(const glm::vec3& v) {
 struct Candidates : btBroadphaseAabbCallback {
     const btCollisionObject* self = nullptr;
     std::vector<btCollisionObject*> list;
+    std::vector<btVector3> lo, hi; // the shapes' own bounds, as the engine's mover keeps them
     bool process(const btBroadphaseProxy* p) override {
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
         if (o != self) {
             list.push_back(o);
+            btVector3 mn, mx;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+            lo.push_back(mn - btVector3(1e-4f, 1e-4f, 1e-4f));
+            hi.push_back(mx + btVector3(1e-4f, 1e-4f, 1e-4f));
         }
         return true;
     }
@@ -117,10 +122,11 @@ struct FloorWorld {
         Closest best;
         best.dir = motion / len;
         btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
-        for (btCollisionObject* o : cand.list) {
-            btBroadphaseProxy* p = o->getBroadphaseHandle();
-            if (p->m_aabbMin.x() > mx.x() || p->m_aabbMax.x() < mn.x() || p->m_aabbMin.y() > mx.y() ||
-                p->m_aabbMax.y() < mn.y() || p->m_aabbMin.z() > mx.z() || p->m_aabbMax.z() < mn.z()) {
+        for (size_t i = 0; i < cand.list.size(); ++i) {
+            btCollisionObject* o = cand.list[i];
+            const btVector3 &lo = cand.lo[i], &hi = cand.hi[i];
+            if (lo.x() > mx.x() || hi.x() < mn.x() || lo.y() > mx.y() || hi.y() < mn.y() || lo.z() > mx.z() ||
+                hi.z() < mn.z()) {
                 continue;
             }
             btCollisionWorld::objectQuerySingle(&sweep, a, b, o, o->getCollisionShape(),
@@ -185,6 +191,8 @@ struct FloorWorld {
         btVector3 ext(0.48f + reach, 0.98f + reach, 0.48f + reach);
         cand.self = m.object.get();
         cand.list.clear();
+        cand.lo.clear();
+        cand.hi.clear();
         broadphase.aabbTest(start - ext, start + ext, cand);
         btVector3 p = start;
         float lift = m.grounded && horiz.length2() > 0 ? 0.3f : 0.0f;

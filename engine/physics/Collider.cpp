@@ -26,9 +26,13 @@ bool SamePose(const glm::vec3& a, const glm::vec3& b) {
 Collider::Collider(const Collider& o)
     : Component(o), isTrigger(o.isTrigger), center(o.center), friction(o.friction), bounce(o.bounce) {}
 
-uint64_t Collider::UserValue() const { return PackHandle(GetHandle()); }
+uint64_t Collider::UserValue() const {
+    return PackHandle(GetHandle());
+}
 
-Collider* Collider::FromUser(uint64_t user) { return dynamic_cast<Collider*>(Entity::Resolve(UnpackHandle(user))); }
+Collider* Collider::FromUser(uint64_t user) {
+    return dynamic_cast<Collider*>(Entity::Resolve(UnpackHandle(user)));
+}
 
 Ref<Rigidbody> Collider::FindBody() const {
     for (GameObject* o = &gameObject(); o; o = o->parent()) {

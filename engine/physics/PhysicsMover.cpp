@@ -24,6 +24,7 @@ struct Candidates : btBroadphaseAabbCallback {
     const PhysicsWorld::Impl* impl = nullptr;
     const MoverRec* self = nullptr;
     std::vector<btCollisionObject*> solids;
+    std::vector<btVector3> solidMin, solidMax; // the shapes' own bounds, tighter than the proxies'
     std::vector<btCollisionObject*> triggers;
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -54,6 +55,10 @@ struct Candidates : btBroadphaseAabbCallback {
             triggers.push_back(o);
         } else {
             solids.push_back(o);
+            btVector3 mn, mx;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+            solidMin.push_back(mn - btVector3(1e-4f, 1e-4f, 1e-4f));
+            solidMax.push_back(mx + btVector3(1e-4f, 1e-4f, 1e-4f));
         }
         return true;
     }
@@ -109,12 +114,14 @@ struct MoveContext {
     float halfSegment;          // half the distance between the two cap centres
     float sweepRadius;
     float cosSlope;
-    float feetY;     // bottom of the grown capsule at the start of the move
-    float climbable; // contacts up to this height above the feet may be slid up
+    float feetY;             // bottom of the grown capsule at the start of the move
+    float climbable;         // contacts up to this height above the feet may be slid up
+    float liftedOnly = 0.0f; // sideways contacts above this height only the step lift could meet
+    bool liftMattered = false;
     glm::vec3 moveDir;
     float travelled = 0.0f;
     uint8_t flags = 0;
-    std::vector<btCollisionObject*>* solids;
+    const Candidates* cand = nullptr;
 
     SweepResult Sweep(const btVector3& from, const btVector3& to) const {
         SweepResult best;
@@ -129,9 +136,10 @@ struct MoveContext {
         smin.setMin(to - ext);
         smax.setMax(to + ext);
         btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
-        for (btCollisionObject* o : *solids) {
-            btBroadphaseProxy* p = o->getBroadphaseHandle();
-            if (!p || !AabbOverlap(smin, smax, p->m_aabbMin, p->m_aabbMax)) {
+        // Sideways and upward passes skip the ground under the capsule this way.
+        for (size_t i = 0; i < cand->solids.size(); ++i) {
+            btCollisionObject* o = cand->solids[i];
+            if (!AabbOverlap(smin, smax, cand->solidMin[i], cand->solidMax[i])) {
                 continue;
             }
             SweepResult r;
@@ -234,6 +242,8 @@ struct MoveContext {
                     *landedSteep = n.y() > 0.0f;
                 }
             } else if (!Walkable(n) || r.point.y() - feetY > climbable) {
+                // Met from below (a ceiling edge), high up where only the lifted capsule reaches.
+                liftMattered |= r.point.y() > liftedOnly && r.normal.y() < 0.05f;
                 n.setY(0.0f);
                 if (n.length2() < 1e-8f) {
                     break; // a flat ceiling or floor met sideways: nothing to slide along
@@ -519,6 +529,8 @@ uint8_t PhysicsWorld::Move(MoverId id, const glm::vec3& displacement, float fram
     cand.impl = &w;
     cand.self = m;
     cand.solids.clear();
+    cand.solidMin.clear();
+    cand.solidMax.clear();
     cand.triggers.clear();
     w.broadphase.aabbTest(bmin, bmax, cand);
 
@@ -535,9 +547,10 @@ uint8_t PhysicsWorld::Move(MoverId id, const glm::vec3& displacement, float fram
     ctx.sweepRadius = sweepRadius;
     ctx.cosSlope = std::cos(glm::radians(d.slopeLimit));
     ctx.moveDir = glm::vec3(0.0f);
-    ctx.solids = &cand.solids;
+    ctx.cand = &cand;
     ctx.feetY = start.y() - halfSegment - sweepRadius;
     ctx.climbable = std::max(d.stepOffset, sweepRadius * (1.0f - ctx.cosSlope)) + 1e-3f;
+    ctx.liftedOnly = start.y() + halfSegment + 0.02f;
 
     if (still) {
         // No motion: keep the place, read velocity zero, and look for ground just below.
@@ -556,6 +569,7 @@ uint8_t PhysicsWorld::Move(MoverId id, const glm::vec3& displacement, float fram
 
     auto attempt = [&](bool allowStep, bool* steepLanding) {
         ctx.flags = 0;
+        ctx.liftMattered = false;
         ctx.travelled = 0.0f;
         m->hits.clear();
         btVector3 p = start;
@@ -586,10 +600,10 @@ uint8_t PhysicsWorld::Move(MoverId id, const glm::vec3& displacement, float fram
     bool steep = false;
     btVector3 end = attempt(true, &steep);
     bool lifted = wasGrounded && d.stepOffset > 0.0f && horizontal.length2() > 1e-12f;
-    if (lifted && ((steep && end.y() > start.y() + 1e-4f) || (ctx.flags & (kMoverSides | kMoverAbove)))) {
+    if (lifted && ((steep && end.y() > start.y() + 1e-4f) || ctx.liftMattered)) {
         // The lift either put us onto ground too steep to stand on, or the lifted capsule met
-        // something sideways (a low ceiling's edge is one): try the walk without the lift and keep
-        // that when it must be used or gets further.
+        // something high up that it alone could meet (a low ceiling's edge): try the walk without
+        // the lift and keep that when it must be used or gets further.
         bool steepLanding = steep && end.y() > start.y() + 1e-4f;
         uint8_t liftedFlags = ctx.flags;
         float liftedTravel = ctx.travelled;

@@ -13,9 +13,13 @@ Rigidbody::Rigidbody(const Rigidbody& o)
       freezeRotationZ(o.freezeRotationZ), neverSleep(o.neverSleep),
       automaticCenterOfMass(o.automaticCenterOfMass), centerOfMass(o.centerOfMass) {}
 
-uint64_t Rigidbody::UserValue() const { return PackHandle(GetHandle()); }
+uint64_t Rigidbody::UserValue() const {
+    return PackHandle(GetHandle());
+}
 
-Rigidbody* Rigidbody::FromUser(uint64_t user) { return dynamic_cast<Rigidbody*>(Entity::Resolve(UnpackHandle(user))); }
+Rigidbody* Rigidbody::FromUser(uint64_t user) {
+    return dynamic_cast<Rigidbody*>(Entity::Resolve(UnpackHandle(user)));
+}
 
 void Rigidbody::Remember() {
     applied = {mass,
