@@ -2,6 +2,7 @@
 
 #include "bench/nav/BenchTiming.h"
 #include "bench/physics/CrowdLayout.h"
+#include "engine/physics/PhysicsInternal.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/quaternion.hpp>
@@ -127,6 +128,19 @@ struct FloorWorld {
             const btVector3 &lo = cand.lo[i], &hi = cand.hi[i];
             if (lo.x() > mx.x() || hi.x() < mn.x() || lo.y() > mx.y() || hi.y() < mn.y() || lo.z() > mx.z() ||
                 hi.z() < mn.z()) {
+                continue;
+            }
+            if (o->getCollisionShape() == &capsule) {
+                // Another enemy: the same exact capsule sweep the engine's mover uses.
+                float f;
+                btVector3 nrm, pt;
+                if (SweepUprightCapsules(from, to, 0.5f, 0.48f, o->getWorldTransform().getOrigin(), 0.5f,
+                                         0.4f, f, nrm, pt) &&
+                    nrm.dot(best.dir) <= -1e-3f && f < best.m_closestHitFraction) {
+                    best.hit = true;
+                    best.normal = nrm;
+                    best.m_closestHitFraction = f;
+                }
                 continue;
             }
             btCollisionWorld::objectQuerySingle(&sweep, a, b, o, o->getCollisionShape(),

@@ -14,6 +14,9 @@ CharacterMover::CharacterMover(const CharacterMover& o)
       skinWidth(o.skinWidth), minMoveDistance(o.minMoveDistance) {}
 
 glm::vec3 CharacterMover::CapsuleCenter() const {
+    if (center == glm::vec3(0.0f)) {
+        return transform().position();
+    }
     glm::vec3 s = transform().lossyScale();
     return transform().position() + transform().rotation() * (center * s);
 }
@@ -90,8 +93,10 @@ void CharacterMover::SyncFields() {
     PhysicsWorld& w = system->Backend();
     float a, b, c;
     ShapeNumbers(a, b, c);
+    // The scale is only read again when the transform changed.
+    bool moved = transform().Version() != seenVersion;
     if (a != applied.a || b != applied.b || center != applied.center ||
-        glm::length(glm::abs(transform().lossyScale()) - applied.scale) > 1e-6f) {
+        (moved && glm::length(glm::abs(transform().lossyScale()) - applied.scale) > 1e-6f)) {
         ApplyShape();
         seenVersion = transform().Version();
     } else if (transform().Version() != seenVersion) {
@@ -115,8 +120,8 @@ uint8_t CharacterMover::Move(const glm::vec3& motion) {
     SyncFields();
     PhysicsWorld& w = system->Backend();
     uint8_t flags = w.Move(id.value, motion, Time::DeltaTime());
-    glm::vec3 s = transform().lossyScale();
-    transform().SetPosition(w.MoverPosition(id.value) - transform().rotation() * (center * s));
+    glm::vec3 offset = CapsuleCenter() - transform().position();
+    transform().SetPosition(w.MoverPosition(id.value) - offset);
     seenVersion = transform().Version();
     const std::vector<MoverHitInfo>& raw = w.LastMoveHits(id.value);
     if (raw.empty()) {

@@ -219,6 +219,13 @@ struct PhysicsWorld::Impl {
     uint32_t GroupOf(int layer) const { return 1u << layer; }
 };
 
+// A moving upright capsule (centre from -> to, half segment ha, radius ra) against a still upright
+// capsule (centre cb, hb, rb), solved exactly instead of by GJK (crowds are mostly this). On a hit
+// gives the fraction of the motion, the normal (out of the still one) and the point on its
+// surface. Overlapping at the start counts as a hit at 0 only while the motion closes in.
+bool SweepUprightCapsules(const btVector3& from, const btVector3& to, float ha, float ra, const btVector3& cb,
+                          float hb, float rb, float& fraction, btVector3& normal, btVector3& point);
+
 // One log line for a bad value reaching physics; returns false so callers can `return Refuse(...)`.
 bool Refuse(std::string_view what);
 bool CheckVec(const glm::vec3& v, const char* what);

@@ -35,9 +35,24 @@ struct Candidates : btBroadphaseAabbCallback {
         if (!(impl->layerMatrix[self->desc.layer] & proxy->m_collisionFilterGroup)) {
             return true;
         }
-        Endpoint e = PhysicsWorld::Impl::Resolve(o, -1);
-        if (!e.collider && !e.mover) {
-            return true; // a body with no solid collider
+        Endpoint e;
+        switch (o->getUserIndex()) {
+        case kKindCollider:
+            e.collider = static_cast<ColliderRec*>(o->getUserPointer());
+            break;
+        case kKindBody: {
+            const auto* b = static_cast<const BodyRec*>(o->getUserPointer());
+            if (b->children.empty()) {
+                return true; // a body with no solid collider
+            }
+            e.collider = b->children[0];
+            break;
+        }
+        case kKindMover:
+            e.mover = static_cast<MoverRec*>(o->getUserPointer());
+            break;
+        default:
+            return true;
         }
         if (!impl->ignored.empty()) {
             Endpoint me{nullptr, const_cast<MoverRec*>(self)};
@@ -140,6 +155,24 @@ struct MoveContext {
         for (size_t i = 0; i < cand->solids.size(); ++i) {
             btCollisionObject* o = cand->solids[i];
             if (!AabbOverlap(smin, smax, cand->solidMin[i], cand->solidMax[i])) {
+                continue;
+            }
+            if (o->getUserIndex() == kKindMover) {
+                const MoverRec& other = *static_cast<const MoverRec*>(o->getUserPointer());
+                float f;
+                btVector3 n, pt;
+                if (SweepUprightCapsules(from, to, halfSegment, sweepRadius,
+                                         o->getWorldTransform().getOrigin(),
+                                         std::max(0.0f, other.desc.height * 0.5f - other.desc.radius),
+                                         other.desc.radius, f, n, pt) &&
+                    n.dot(dir) <= -1e-3f && (!best.hit || f < best.fraction)) {
+                    best.hit = true;
+                    best.fraction = f;
+                    best.point = pt;
+                    best.normal = n;
+                    best.object = o;
+                    best.child = -1;
+                }
                 continue;
             }
             SweepResult r;
@@ -275,6 +308,91 @@ struct MoveContext {
 };
 
 } // namespace
+
+namespace {
+
+// Smallest root in [0, 1] of a t^2 + b t + c = 0 (c <= 0 means inside at t = 0, not asked here).
+bool FirstRoot(float a, float b, float c, float& t) {
+    if (a < 1e-12f) {
+        return false;
+    }
+    float disc = b * b - 4.0f * a * c;
+    if (disc < 0.0f) {
+        return false;
+    }
+    t = (-b - std::sqrt(disc)) / (2.0f * a);
+    return t >= 0.0f && t <= 1.0f;
+}
+
+} // namespace
+
+bool SweepUprightCapsules(const btVector3& from, const btVector3& to, float ha, float ra, const btVector3& cb,
+                          float hb, float rb, float& fraction, btVector3& normal, btVector3& point) {
+    const float R = ra + rb;
+    const btVector3 d = to - from;
+    // Closest points of the two axes at time t, and whether the heights overlap.
+    auto closest = [&](float t, btVector3& onA, btVector3& onB) {
+        btVector3 ca = from + d * t;
+        float aLo = ca.y() - ha, aHi = ca.y() + ha, bLo = cb.y() - hb, bHi = cb.y() + hb;
+        float y;
+        if (aLo > bHi) {
+            onA = btVector3(ca.x(), aLo, ca.z());
+            onB = btVector3(cb.x(), bHi, cb.z());
+            return;
+        }
+        if (bLo > aHi) {
+            onA = btVector3(ca.x(), aHi, ca.z());
+            onB = btVector3(cb.x(), bLo, cb.z());
+            return;
+        }
+        y = 0.5f * (std::max(aLo, bLo) + std::min(aHi, bHi));
+        onA = btVector3(ca.x(), y, ca.z());
+        onB = btVector3(cb.x(), y, cb.z());
+    };
+    auto finish = [&](float t) {
+        btVector3 onA, onB;
+        closest(t, onA, onB);
+        btVector3 n = onA - onB;
+        if (n.length2() < 1e-12f) {
+            n = d.length2() > 1e-12f ? -d.normalized() : btVector3(0, 1, 0);
+        }
+        normal = n.normalized();
+        point = onB + normal * rb;
+        fraction = t;
+    };
+    btVector3 a0, b0;
+    closest(0.0f, a0, b0);
+    if ((a0 - b0).length2() < R * R) {
+        finish(0.0f);
+        return normal.dot(d) < 0.0f;
+    }
+    float best = 2.0f, t;
+    // The straight parts side by side: horizontal distance reaches R while the heights overlap.
+    btVector3 h0(from.x() - cb.x(), 0.0f, from.z() - cb.z()), dh(d.x(), 0.0f, d.z());
+    if (FirstRoot(dh.dot(dh), 2.0f * h0.dot(dh), h0.dot(h0) - R * R, t)) {
+        float y = from.y() + d.y() * t;
+        if (y - ha <= cb.y() + hb && cb.y() - hb <= y + ha) {
+            best = t;
+        }
+    }
+    // End caps: A's bottom on B's top, A's top under B's bottom.
+    for (int side = 0; side < 2; ++side) {
+        btVector3 q0 = side == 0 ? (from - btVector3(0, ha, 0)) - (cb + btVector3(0, hb, 0))
+                                 : (from + btVector3(0, ha, 0)) - (cb - btVector3(0, hb, 0));
+        if (FirstRoot(d.dot(d), 2.0f * q0.dot(d), q0.dot(q0) - R * R, t) && t < best) {
+            float y = from.y() + d.y() * t;
+            bool valid = side == 0 ? y - ha >= cb.y() + hb - 1e-5f : y + ha <= cb.y() - hb + 1e-5f;
+            if (valid) {
+                best = t;
+            }
+        }
+    }
+    if (best > 1.0f) {
+        return false;
+    }
+    finish(best);
+    return true;
+}
 
 static btCapsuleShape* MakeCapsule(float radius, float height) {
     return new btCapsuleShape(radius, std::max(0.0f, height - 2.0f * radius));

@@ -378,3 +378,48 @@ TEST_F(MoverWorld, BadValuesAreRefusedWithOneLine) {
 }
 
 } // namespace
+
+#include "engine/physics/PhysicsInternal.h"
+
+#include <random>
+
+namespace {
+
+// The exact capsule-against-capsule sweep agrees with Bullet's general one.
+TEST(MoverSweeps, UprightCapsulesMatchBulletsSweep) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.5f, 1.5f);
+    btCapsuleShape moving(0.48f, 1.0f), still(0.4f, 1.0f);
+    btCollisionObject other;
+    other.setCollisionShape(&still);
+    int hits = 0, compared = 0;
+    for (int i = 0; i < 400; ++i) {
+        btVector3 from(u(rng), u(rng), u(rng)), to(u(rng) * 2, u(rng), u(rng) * 2);
+        btVector3 cb(0, 0, 0);
+        other.setWorldTransform(btTransform(btQuaternion::getIdentity(), cb));
+        float f;
+        btVector3 n, p;
+        bool ours = SweepUprightCapsules(from, to, 0.5f, 0.48f, cb, 0.5f, 0.4f, f, n, p);
+        btCollisionWorld::ClosestConvexResultCallback cbk(from, to);
+        btCollisionWorld::objectQuerySingle(&moving, btTransform(btQuaternion::getIdentity(), from),
+                                            btTransform(btQuaternion::getIdentity(), to), &other, &still,
+                                            other.getWorldTransform(), cbk, 0.0f);
+        bool startInside = f == 0.0f;
+        if (startInside || (to - from).length() < 1e-3f) {
+            continue; // Bullet's answer for a start overlap depends on its own tolerances
+        }
+        ++compared;
+        ASSERT_EQ(ours, cbk.hasHit()) << i;
+        if (ours) {
+            ++hits;
+            // Bullet's cast stops a little short by design; ours is exact.
+            EXPECT_NEAR(f * (to - from).length(), cbk.m_closestHitFraction * (to - from).length(), 0.01f)
+                << i;
+            EXPECT_GT(n.dot(cbk.m_hitNormalWorld.normalized()), 0.99f) << i;
+        }
+    }
+    EXPECT_GT(hits, 40) << compared;
+    EXPECT_GT(compared, 150) << hits;
+}
+
+} // namespace
