@@ -3,6 +3,7 @@
 #include "engine/core/Asset.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/math/Rotation.h"
 
 #include <cmath>
 
@@ -188,10 +189,8 @@ bool FieldTraits<glm::quat>::Set(glm::quat& x, const Value& v, std::string& e) {
         if (list->size() == 3) {
             x = EulerDegreesToQuat(glm::vec3(c[0], c[1], c[2]));
         } else {
-            glm::quat q(static_cast<float>(c[3]), static_cast<float>(c[0]), static_cast<float>(c[1]),
-                        static_cast<float>(c[2]));
-            float len = glm::length(q);
-            x = len > 0 ? q / len : glm::quat(1, 0, 0, 0);
+            x = NormalizeOrIdentity(glm::quat(static_cast<float>(c[3]), static_cast<float>(c[0]),
+                                              static_cast<float>(c[1]), static_cast<float>(c[2])));
         }
         return true;
     }
