@@ -127,10 +127,20 @@ void InputSystem::BeginFrame(double realDt) {
     raw.Reset(map);
     if (source)
         source->Sample(raw, map);
+    MergeOnScreenControls();
+    // The mouse pointer is the source's own left button, not a key raised by a touch control.
+    const bool mouseLeft = raw.keys[MouseKey(0)];
+    RaiseControls();
+    UpdateButtons();
+    UpdateAxes(dt);
+    UpdatePointers(mouseLeft);
+    ++record.frame;
+}
 
-    // On-screen controls join whatever the source gave; a script's stick wins over the canvas'.
-    const auto& touchDefs = map.TouchControls();
-    for (size_t i = 0; i < touchDefs.size(); ++i)
+// On-screen controls join whatever the source gave; a script's stick wins over the canvas'.
+// Triggers past the threshold count as held pad elements.
+void InputSystem::MergeOnScreenControls() {
+    for (size_t i = 0; i < raw.touchControls.size(); ++i)
         raw.touchControls[i] = raw.touchControls[i] || touchHeld[i] || touchOnce[i];
     std::fill(touchOnce.begin(), touchOnce.end(), 0);
     for (size_t i = 0; i < raw.sticks.size(); ++i) {
@@ -145,53 +155,51 @@ void InputSystem::BeginFrame(double realDt) {
     raw.padElements[kPadRightTriggerElement] =
         raw.padElements[kPadRightTriggerElement] ||
         raw.padAxes[int(PadAxis::RightTrigger)] > map.padTriggerThreshold;
+}
 
-    // The mouse pointer is the source's own left button, not a key raised by a touch control.
-    const bool mouseLeft = raw.keys[MouseKey(0)];
-    // Pad and touch controls raise keys and buttons.
-    std::vector<uint8_t>& buttons = raw.buttons;
+// Held pad and touch controls hold the keys and buttons they raise.
+void InputSystem::RaiseControls() {
     auto raise = [&](const RaiseDef& r) {
         for (KeyCode k : r.keys)
             raw.keys[k] = true;
         for (int i : r.buttonIndices)
-            buttons[i] = 1;
+            raw.buttons[i] = 1;
     };
     const auto& padDefs = map.PadControls();
     for (size_t i = 0; i < padDefs.size(); ++i)
         if (int e = map.PadElementOf(static_cast<int>(i)); e >= 0 && raw.padElements[e])
             raise(padDefs[i]);
+    const auto& touchDefs = map.TouchControls();
     for (size_t i = 0; i < touchDefs.size(); ++i)
         if (raw.touchControls[i])
             raise(touchDefs[i]);
+}
 
+void InputSystem::UpdateButtons() {
     record.keysBefore = record.keys;
     record.keys = raw.keys;
     record.buttonsBefore.swap(record.buttons);
     const auto& buttonDefs = map.Buttons();
     for (size_t i = 0; i < buttonDefs.size(); ++i) {
-        bool on = buttons[i] != 0;
+        bool on = raw.buttons[i] != 0;
         for (KeyCode k : buttonDefs[i].keys)
             on = on || record.keys[k];
         record.buttons[i] = on;
     }
+}
 
+// Every binding gives a value; the axis reads the largest in magnitude, or a script's value.
+void InputSystem::UpdateAxes(float dt) {
     const auto& axisDefs = map.Axes();
     size_t ramp = 0;
     for (size_t i = 0; i < axisDefs.size(); ++i) {
         const AxisDef& a = axisDefs[i];
         float value = 0.0f, rawValue = 0.0f;
         for (const KeyAxisBinding& k : a.keys) {
-            float target = 0.0f;
-            for (KeyCode c : k.positive)
-                if (record.keys[c]) {
-                    target += 1.0f;
-                    break;
-                }
-            for (KeyCode c : k.negative)
-                if (record.keys[c]) {
-                    target -= 1.0f;
-                    break;
-                }
+            auto anyHeld = [&](const std::vector<KeyCode>& keys) {
+                return std::any_of(keys.begin(), keys.end(), [&](KeyCode c) { return record.keys[c]; });
+            };
+            const float target = (anyHeld(k.positive) ? 1.0f : 0.0f) - (anyHeld(k.negative) ? 1.0f : 0.0f);
             float& v = keyRamp[ramp++];
             if (target != 0.0f) {
                 if (k.snap && v * target < 0.0f)
@@ -203,33 +211,32 @@ void InputSystem::BeginFrame(double realDt) {
             TakeLarger(value, v);
             TakeLarger(rawValue, target);
         }
-        for (const MouseAxisBinding& m : a.mouse) {
-            float d = m.axis == MouseAxis::X   ? raw.mouseDelta.x
-                      : m.axis == MouseAxis::Y ? raw.mouseDelta.y
-                                               : raw.wheel;
-            TakeLarger(value, d * m.sensitivity);
-            TakeLarger(rawValue, d * m.sensitivity);
-        }
+        auto both = [&](float d) {
+            TakeLarger(value, d);
+            TakeLarger(rawValue, d);
+        };
+        for (const MouseAxisBinding& m : a.mouse)
+            both((m.axis == MouseAxis::X   ? raw.mouseDelta.x
+                  : m.axis == MouseAxis::Y ? raw.mouseDelta.y
+                                           : raw.wheel) *
+                 m.sensitivity);
         for (const PadAxisBinding& p : a.pad) {
             float d =
                 ApplyDeadZone(raw.padAxes[static_cast<int>(p.axis)], p.deadZone) * (p.invert ? -1.0f : 1.0f);
-            if (p.rate > 0.0f)
-                d *= p.rate * dt;
-            TakeLarger(value, d);
-            TakeLarger(rawValue, d);
+            both(p.rate > 0.0f ? d * p.rate * dt : d);
         }
         for (const TouchAxisBinding& t : a.touch) {
             float d = raw.sticks[t.stickIndex][t.component];
-            d = t.drag ? d * t.sensitivity : ApplyDeadZone(d, t.deadZone);
-            TakeLarger(value, d);
-            TakeLarger(rawValue, d);
+            both(t.drag ? d * t.sensitivity : ApplyDeadZone(d, t.deadZone));
         }
         if (raw.directAxisSet[i])
             value = rawValue = raw.directAxes[i];
         record.axes[i] = value;
         record.axesRaw[i] = rawValue;
     }
+}
 
+void InputSystem::UpdatePointers(bool mouseLeft) {
     record.mousePosition = raw.mousePosition;
     record.mouseDelta = raw.mouseDelta;
     record.wheel = raw.wheel;
@@ -243,7 +250,6 @@ void InputSystem::BeginFrame(double realDt) {
     mouseLeftBefore = mouseLeft;
     record.pointers.push_back(mouse);
     record.pointers.insert(record.pointers.end(), raw.touches.begin(), raw.touches.end());
-    ++record.frame;
 }
 
 void InputSystem::Resolve(uint32_t id) {

@@ -82,6 +82,11 @@ public:
 
 private:
     void Resolve(uint32_t id);
+    void MergeOnScreenControls();
+    void RaiseControls();
+    void UpdateButtons();
+    void UpdateAxes(float dt);
+    void UpdatePointers(bool mouseLeft);
 
     InputMap map;
     InputSource* source = nullptr;
