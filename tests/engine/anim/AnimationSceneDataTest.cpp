@@ -6,6 +6,7 @@
 #include "engine/nav/NavMeshSettings.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/nav/PathFollower.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/scene/SceneLoader.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@
 
 namespace dz {
 namespace {
+
+// The physics settings must be made before the first automatic physics system so that they are
+// destroyed after it at exit (the system unregisters itself from them).
+const glm::vec3 kGravityAtStart = PhysicsSystem::Gravity();
 
 const char* kScene = R"({
   "name": "anim-nav",

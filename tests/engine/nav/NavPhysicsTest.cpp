@@ -6,11 +6,16 @@
 #include "engine/nav/PathFollower.h"
 #include "engine/nav/PathWalker.h"
 #include "engine/physics/CharacterMover.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace dz {
 namespace {
+
+// The physics settings must be made before the first automatic physics system so that they are
+// destroyed after it at exit (the system unregisters itself from them).
+const glm::vec3 kGravityAtStart = PhysicsSystem::Gravity();
 
 using namespace navtest;
 
