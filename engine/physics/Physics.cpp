@@ -6,6 +6,11 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
 namespace dz {
 
 namespace {
@@ -181,6 +186,51 @@ void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     } else {
         w->IgnoreCollision(a.PhysicsId(), b.PhysicsId(), ignore);
     }
+}
+
+bool Physics::LoadSettings(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        Log::Warning("physics: " + path + ": cannot be read; default settings kept");
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return ApplySettings(text.str(), path);
+}
+
+bool Physics::ApplySettings(std::string_view jsonText, const std::string& source) {
+    nlohmann::json j = nlohmann::json::parse(jsonText, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        Log::Warning("physics: " + source + ": not a JSON object; default settings kept");
+        return false;
+    }
+    if (j.contains("gravity")) {
+        const auto& g = j["gravity"];
+        if (g.is_array() && g.size() == 3 && g[0].is_number() && g[1].is_number() && g[2].is_number()) {
+            SetGravity({g[0].get<float>(), g[1].get<float>(), g[2].get<float>()});
+        } else {
+            Log::Warning("physics: " + source + ": gravity must be three numbers; kept");
+        }
+    }
+    if (j.contains("ignoreLayerCollisions")) {
+        const auto& list = j["ignoreLayerCollisions"];
+        for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
+            const auto& p = list[i];
+            bool ok = p.is_array() && p.size() == 2 && p[0].is_number_integer() && p[1].is_number_integer();
+            int a = ok ? p[0].get<int>() : -1, b = ok ? p[1].get<int>() : -1;
+            if (!ok || a < 0 || a >= kPhysicsLayerCount || b < 0 || b >= kPhysicsLayerCount) {
+                Log::Warning("physics: " + source + ": ignoreLayerCollisions[" + std::to_string(i) +
+                             "] must be two layers 0..31; skipped");
+                continue;
+            }
+            IgnoreLayerCollision(a, b, true);
+        }
+        if (!list.is_array()) {
+            Log::Warning("physics: " + source + ": ignoreLayerCollisions must be a list of layer pairs");
+        }
+    }
+    return true;
 }
 
 } // namespace dz

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace dz {
@@ -59,6 +61,11 @@ public:
     static bool GetIgnoreLayerCollision(int layerA, int layerB);
     // Contacts between these two colliders are ignored (a mover may be one of them).
     static void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
+
+    // Engine-wide settings from data: {"gravity": [x, y, z], "ignoreLayerCollisions": [[a, b], ...]}.
+    // Bad entries are logged (file and field) and skipped; returns false when nothing could be read.
+    static bool LoadSettings(const std::string& path);
+    static bool ApplySettings(std::string_view jsonText, const std::string& source);
 
     // The world the calls above use (World::Current() unless set).
     static void UseWorld(World* world);

@@ -2,6 +2,7 @@
 // collider's and the body's objects, switches mid-contact, queries, the mover component,
 // terrain with trees, joints and clones.
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
@@ -380,6 +381,27 @@ TEST_F(PhysicsScene, JointsHoldAndClonesGetTheirOwnBodies) {
     EXPECT_LT(copy.transform.position().y, 9.9f);
     EXPECT_NEAR(copy.transform.position().x, 30.0f, 1e-3f);
     EXPECT_NEAR(crate.transform.position().x, 20.0f, 1e-3f);
+}
+
+TEST_F(PhysicsScene, SettingsFromDataSetGravityAndTheLayerMatrix) {
+    LogCapture log;
+    EXPECT_TRUE(Physics::ApplySettings(
+        R"({"gravity": [0, -5, 0], "ignoreLayerCollisions": [[8, 9], [3, 40], "x"]})", "physics.json"));
+    EXPECT_EQ(Physics::gravity(), glm::vec3(0, -5, 0));
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 8));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 8));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2);
+    EXPECT_TRUE(log.Contains("physics.json: ignoreLayerCollisions[1]"));
+    // Bodies on layers 8 and 9 pass through each other.
+    GameObject& floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+    floor.SetLayer(8);
+    GameObject& crate = Box("Crate", {0, 1, 0}, {1, 1, 1});
+    crate.SetLayer(9);
+    crate.AddComponent<Rigidbody>();
+    Frames(60);
+    EXPECT_LT(crate.transform.position().y, -1.0f);
+    EXPECT_FALSE(Physics::ApplySettings("not json", "bad.json"));
+    Physics::IgnoreLayerCollision(8, 9, false);
 }
 
 TEST(PhysicsReflection, ComponentsAndFieldsAreRegisteredByName) {
