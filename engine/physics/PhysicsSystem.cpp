@@ -25,6 +25,9 @@ Settings& Global() {
 }
 
 std::vector<std::unique_ptr<PhysicsSystem>>& AutoSystems() {
+    // The settings are made first so they are destroyed after these systems at exit (each
+    // system takes itself off the settings' list as it goes).
+    Global();
     static std::vector<std::unique_ptr<PhysicsSystem>> list;
     return list;
 }
