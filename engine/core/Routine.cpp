@@ -63,6 +63,7 @@ void WaitRoutine::await_suspend(Routine::Handle h) const {
     auto& p = h.promise();
     p.wait = WaitKind::Routine;
     p.waitingFor = target;
+    p.waitingForOwnSub = false;
     CurrentScheduler().AddWaiter(target, p.slot);
 }
 
@@ -77,6 +78,7 @@ bool Routine::SubAwaiter::await_suspend(Handle awaiting) {
         return false; // it finished at once: carry on without a pause
     p.wait = WaitKind::Routine;
     p.waitingFor = started;
+    p.waitingForOwnSub = true;
     s.AddWaiter(started, p.slot);
     return true;
 }
@@ -159,7 +161,13 @@ void RoutineScheduler::Resume(uint32_t index) {
 void RoutineScheduler::Kill(uint32_t index) {
     Slot& s = slots[index];
     s.killed = true;
-    if (!s.running)
+    // A sub-routine is part of the routine that awaits it: stopping one stops the other.
+    if (s.coroutine && !s.running) {
+        const auto& p = s.coroutine.promise();
+        if (p.wait == WaitKind::Routine && p.waitingForOwnSub && IsRunning(p.waitingFor))
+            Kill(p.waitingFor.index);
+    }
+    if (!slots[index].running)
         Finish(index);
 }
 

@@ -38,6 +38,7 @@ public:
         double until = 0;
         int64_t mark = 0;
         RoutineHandle waitingFor;
+        bool waitingForOwnSub = false; // the awaited routine is a sub-routine this one started
 
         promise_type() = default;
         template <class First, class... Rest> promise_type(First& first, Rest&...) {

@@ -145,6 +145,16 @@ TEST_F(RoutineTest, AwaitingASubRoutineResumesWhereItEnds) {
     EXPECT_EQ(log.back(), "outer:after-sub@2");
 }
 
+TEST_F(RoutineTest, StoppingARoutineStopsTheSubRoutineItAwaits) {
+    runner->StartRoutine(runner->Outer(), "Outer");
+    EXPECT_EQ(world.LiveRoutineCount(), 2u);
+    runner->StopRoutine("Outer");
+    EXPECT_EQ(world.LiveRoutineCount(), 0u);
+    const int ticks = runner->ticks;
+    Frames(2);
+    EXPECT_EQ(runner->ticks, ticks);
+}
+
 TEST_F(RoutineTest, DelayedCallsRepeatRunWhileInactiveAndStopWithTheirComponent) {
     int fired = 0;
     InvokeHandle h = runner->Invoke([&] { ++fired; }, 0.25, 0.5, "Check");
