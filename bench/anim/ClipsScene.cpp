@@ -10,6 +10,17 @@
 namespace dz::bench {
 namespace {
 
+// Receives the walk's footstep events, as a game's footstep sounds would.
+class FootStepCounter : public Component {
+public:
+    static inline long steps = 0;
+    void FootStep() { ++steps; }
+    static void Reflect(TypeBuilder<FootStepCounter>& t) {
+        t.Message("FootStep", &FootStepCounter::FootStep);
+    }
+};
+DZ_REGISTER_COMPONENT(FootStepCounter)
+
 // A 20-bone body: a chain of five, then three limbs of five. The walk loops 1 s with 9 rotation
 // keys per bone, the hips also move; the wave turns the upper limbs over 0.6 s.
 const char* kBones[20] = {"hips",
@@ -74,6 +85,7 @@ int RunClipsScene(int argc, char** argv) {
             GameObject* parent = slash == std::string::npos ? &root : root.FindDescendant(p.substr(0, slash));
             w.CreateObject(slash == std::string::npos ? p : p.substr(slash + 1), parent);
         }
+        root.AddComponent<FootStepCounter>();
         auto* a = root.AddComponent<Animation>();
         a->AddClip(walk);
         a->AddClip(run);
@@ -103,8 +115,8 @@ int RunClipsScene(int argc, char** argv) {
     }
     wall = (NowMs() - wallStart) / 1000.0;
     std::printf("{\"scene\":\"clips\",\"n\":%d,\"bones\":20,\"frames\":%d,\"mean_ms\":%.3f,\"p99_ms\":%.3f,"
-                "\"us_per_player\":%.2f,\"wall_s\":%.2f}\n",
-                n, frames, t.Mean(), t.Percentile(0.99), 1000.0 * t.Mean() / n, wall);
+                "\"us_per_player\":%.2f,\"events\":%ld,\"wall_s\":%.2f}\n",
+                n, frames, t.Mean(), t.Percentile(0.99), 1000.0 * t.Mean() / n, FootStepCounter::steps, wall);
     return 0;
 }
 

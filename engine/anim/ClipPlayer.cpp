@@ -379,7 +379,10 @@ void ClipPlayer::Advance(float dt) {
             }
         }
         s.time = to;
-        CollectEvents(static_cast<int>(i), from, to, s.startPending);
+        // A state blended down to nothing is silent: its events would be heard with no pose seen.
+        if (s.weight > 0 || (s.fading && s.fadeTarget > 0)) {
+            CollectEvents(static_cast<int>(i), from, to, s.startPending);
+        }
         s.startPending = false;
         if (s.fading) {
             const float step = s.fadeRate * dt;

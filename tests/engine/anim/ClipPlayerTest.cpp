@@ -280,6 +280,26 @@ TEST(ClipPlayer, EventsFireOncePerPassIncludingSkippedFramesLoopsAndBackwardPlay
     }
 }
 
+TEST(ClipPlayer, AStateBlendedToZeroWeightFiresNoEvents) {
+    ClipPlayer player;
+    const int s = player.AddClip(Ramp("a", 0, 10, json::array({{{"time", 0.5}, {"function", "Step"}}})));
+    player.StateAt(s).wrapMode = WrapMode::Loop;
+    player.Blend("a", 0.0f, 0.0f);
+    ASSERT_TRUE(player.IsPlaying("a"));
+    int count = 0;
+    for (int i = 0; i < 30; ++i) {
+        player.Advance(0.1f);
+        count += static_cast<int>(player.Events().size());
+    }
+    EXPECT_EQ(count, 0);
+    player.Blend("a", 1.0f, 0.5f);
+    for (int i = 0; i < 30; ++i) {
+        player.Advance(0.1f);
+        count += static_cast<int>(player.Events().size());
+    }
+    EXPECT_EQ(count, 3);
+}
+
 TEST(ClipPlayer, EventsAtTheStartAndEndFireWhenPlayBeginsAndEnds) {
     ClipPlayer player;
     player.AddClip(Ramp(
