@@ -207,6 +207,46 @@ TEST_F(RenderPixels, PointLightFogAndTransparency) {
     EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0.15f, 0.4f, 0.65f, 1}, 0.03f));
 }
 
+TEST_F(RenderPixels, TexturesTilingEmissionAndAdditiveBlend) {
+    // A 2×1 texture (red | blue), nearest sampling, on a quad that fills the view.
+    auto tex = Texture::FromPixels(2, 1, TextureFormat::Rgba8, {255, 0, 0, 255, 0, 0, 255, 255}, false, false);
+    Material textured = Unlit({1, 1, 1, 1});
+    textured.texture = tex;
+    RenderList list;
+    list.environment = FlatEnvironment({0, 0, 0});
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Quad).get(), &textured, Place({0, 0, 1}, {1.2f, 1.2f, 1}), 0});
+    CameraView cam;
+    cam.fieldOfView = 60;
+    cam.aspect = 1;
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2 - 20, kHeight / 2), {1, 0, 0, 1}));
+    EXPECT_TRUE(Near(At(kWidth / 2 + 20, kHeight / 2), {0, 0, 1, 1}));
+    textured.tiling = {2, 1}; // red | blue | red | blue
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2 - 20, kHeight / 2), {0, 0, 1, 1}));
+    EXPECT_TRUE(Near(At(kWidth / 2 + 20, kHeight / 2), {1, 0, 0, 1}));
+
+    // Emission shows on a black lit surface with no light at all.
+    RenderList dark;
+    dark.environment = FlatEnvironment({0, 0, 0});
+    dark.environment.ambient = glm::vec3(0.0f);
+    Material glow;
+    glow.colour = {0, 0, 0, 1};
+    glow.emission = {0, 0.5f, 0};
+    dark.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &glow, Place({0, 0, 4}), 0});
+    RenderFrame(dark, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0, 0.5f, 0, 1}));
+
+    // Additive: a muzzle flash adds its colour × alpha to what is behind it.
+    Material flash = Unlit({1, 0.5f, 0, 0.5f});
+    flash.blend = BlendMode::Additive;
+    RenderList over;
+    over.environment = FlatEnvironment({0, 0, 0.4f});
+    over.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &flash, Place({0, 0, 4}), 0});
+    RenderFrame(over, std::span(&cam, 1));
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0.5f, 0.25f, 0.4f, 1}));
+}
+
 TEST_F(RenderPixels, InstancesThatShareMeshAndTextureDrawInOneCall) {
     Material a, b;
     a.colour = {1, 0, 0, 1};
