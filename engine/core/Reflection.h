@@ -16,6 +16,7 @@
 #include "engine/core/Value.h"
 
 #include <functional>
+#include <limits>
 #include <span>
 #include <tuple>
 #include <memory>
@@ -159,6 +160,11 @@ struct FieldTraits<T> {
         double d;
         if (!ConvertNumber(v, d, e))
             return false;
+        if (d < static_cast<double>(std::numeric_limits<T>::min()) ||
+            d > static_cast<double>(std::numeric_limits<T>::max())) {
+            e = "the number " + std::to_string(d) + " is out of range for this field";
+            return false;
+        }
         x = static_cast<T>(static_cast<int64_t>(d));
         return true;
     }

@@ -72,6 +72,7 @@ TEST(ReflectionTest, SetAndGetConvertOrExplainTheMismatch) {
         {"title", Value(int64_t(3)), false},
         {"spread", Value(ValueList{Value(0.5), Value(int64_t(1))}), true},
         {"damage", Value(std::string("lots")), false},
+        {"ammo", Value(1e12), false}, // beyond an int: refused, not wrapped
     };
     for (const Case& c : cases) {
         error.clear();
