@@ -34,8 +34,9 @@ struct Options {
     bool hud = true;
 };
 
+// argv[0] is the scene's name.
 bool ParseOptions(int argc, char** argv, Options& o) {
-    for (int i = 0; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(a, "--objects") == 0 && hasValue) {
@@ -224,7 +225,7 @@ int RunRenderScene(int argc, char** argv) {
     for (const MeshInstance& m : system.List().meshes) {
         total += static_cast<long>(m.mesh->TriangleCount());
     }
-    std::printf("{\"scene\":\"render\",\"objects\":%d,\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.1f,"
+    std::printf("{\"scene\":\"render\",\"n\":%d,\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.1f,"
                 "\"mean_ms\":%.3f,\"p99_ms\":%.3f,\"cpu_ms\":%.3f,\"triangles_total\":%ld,\"in_view\":%d,"
                 "\"triangles_drawn\":%ld,\"shadow_casters\":%d,\"draw_calls\":%d,\"particles\":%d,\"wall_s\":%.2f,\"renderer\":\"%s\"}\n",
                 o.objects, o.width, o.height, o.frames, 1000.0 / mean, mean, p99,

@@ -6,8 +6,9 @@
 
 namespace dz::bench {
 
-// Arguments after the scene name: --objects N, --frames N, --warmup N, --width W, --height H,
-// --screenshot FILE. Returns the process exit code.
+// `render [--objects 2000] [--frames 300] [--warmup 30] [--width 1280] [--height 720]
+// [--shadows 0|1] [--particles 0|1] [--hud 0|1] [--screenshot FILE]`; argv[0] is the scene name.
+// Returns the process exit code.
 int RunRenderScene(int argc, char** argv);
 
 } // namespace dz::bench

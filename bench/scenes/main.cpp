@@ -9,6 +9,10 @@
 #include "bench/nav/NavScenes.h" // declares the animation scene too
 #endif
 
+#if DZ_BENCH_RENDER
+#include "bench/render/RenderBenchScene.h"
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -26,6 +30,11 @@ const SceneEntry kScenes[] = {
 #endif
 #if DZ_BENCH_ANIM
     {"clips", &dz::bench::RunClipsScene, "--n 500", "clips [--n 500] [--frames 600]: 20-bone clip players cross-fading and layering"},
+#endif
+#if DZ_BENCH_RENDER
+    {"render", &dz::bench::RunRenderScene, "--objects 2000",
+     "render [--objects 2000] [--frames 300] [--shadows 0|1] [--particles 0|1] [--hud 0|1] [--screenshot F]: "
+     "1280x720 offscreen, mixed primitives, 1024 shadow map, 20 emitters, a HUD"},
 #endif
 };
 

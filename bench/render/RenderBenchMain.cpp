@@ -1,3 +1,0 @@
-#include "bench/render/RenderBenchScene.h"
-
-int main(int argc, char** argv) { return dz::bench::RunRenderScene(argc - 1, argv + 1); }
