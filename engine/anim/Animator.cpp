@@ -8,6 +8,14 @@
 
 namespace dz {
 
+namespace {
+Animator::RootMotionDriver gRootMotionDriver = nullptr;
+} // namespace
+
+void Animator::SetRootMotionDriver(RootMotionDriver driver) {
+    gRootMotionDriver = driver;
+}
+
 void Animator::Reflect(TypeBuilder<Animator>& t) {
     t.Field("controller", &Animator::controller);
     t.Field("applyRootMotion", &Animator::applyRootMotion);
@@ -147,7 +155,8 @@ void Animator::Step(float dt) {
         worldDeltaRotation = machine.DeltaRotation();
         if (onAnimatorMove) {
             onAnimatorMove(*this);
-        } else {
+        } else if (!(gRootMotionDriver &&
+                     gRootMotionDriver(gameObject(), worldDeltaPosition, worldDeltaRotation))) {
             t.SetPositionAndRotation(t.position() + worldDeltaPosition, t.rotation() * worldDeltaRotation);
         }
     }

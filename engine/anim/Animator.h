@@ -57,8 +57,12 @@ public:
     // Root motion of the last frame, in world space.
     glm::vec3 deltaPosition() const { return worldDeltaPosition; }
     glm::quat deltaRotation() const { return worldDeltaRotation; }
-    // When set, root motion is handed to it instead of moving the transform.
+    // When set, root motion is handed to it instead of moving the object.
     std::function<void(Animator&)> onAnimatorMove;
+    // Moves an object by a root-motion step (world delta, then turn); returns false when the
+    // object has nothing to move it (no character mover), so the transform is moved instead.
+    using RootMotionDriver = bool (*)(GameObject& object, const glm::vec3& delta, const glm::quat& turn);
+    static void SetRootMotionDriver(RootMotionDriver driver);
 
     // Runs this machine from now on (from its default states), bound to this object's bones.
     void SetController(ControllerPtr controller);

@@ -1,6 +1,7 @@
 // The animation and navigation components as a scene file sets them up.
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/ClipLibrary.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshSettings.h"
@@ -10,6 +11,7 @@
 #include "engine/scene/SceneLoader.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +74,34 @@ TEST(AnimationSceneData, SceneFileSetsUpPlayersAnimatorsAndNavigation) {
     ::unsetenv("DROPZONE_CACHE_DIR");
     std::error_code ec;
     std::filesystem::remove_all(cache, ec);
+}
+
+TEST(AnimationSceneData, RootMotionOfAnObjectWithACharacterMoverCollides) {
+    ClipLibrary::Instance().Add(ClipFromJson(nlohmann::json::parse(R"({"name": "march", "wrapMode": "loop",
+            "tracks": [{"path": "", "position": [[0, 0, 0, 0], [1, 0, 0, 2]]}]})"),
+                                             "march"));
+    World w;
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadSceneText(w, R"({"name": "march", "objects": [
+        {"name": "ground", "transform": {"position": [0, -0.5, 0]},
+         "components": [{"type": "BoxCollider", "fields": {"size": [30, 1, 30]}}]},
+        {"name": "wall", "transform": {"position": [0, 1, 3]},
+         "components": [{"type": "BoxCollider", "fields": {"size": [10, 2, 1]}}]},
+        {"name": "soldier", "transform": {"position": [0, 1.05, 0]},
+         "components": [{"type": "CharacterMover"}, {"type": "Animator", "fields": {"applyRootMotion": true}}]}]})",
+                                           "march", error))
+        << error;
+    auto animator = w.FindByName("soldier")->GetComponent<Animator>();
+    animator->SetController(ControllerFromJson(
+        nlohmann::json::parse(R"({"layers": [{"states": [{"name": "March", "clip": "march"}]}]})"),
+        "march.json"));
+    for (int i = 0; i < 120; ++i) {
+        w.RunFrame(1.0 / 60.0);
+    }
+    // Two seconds at 2 m/s would carry it 4 m; the wall's face at z = 2.5 stops the capsule.
+    const float z = w.FindByName("soldier")->transform.position().z;
+    EXPECT_GT(z, 1.5f);
+    EXPECT_LT(z, 2.05f);
 }
 
 } // namespace
