@@ -41,6 +41,7 @@ struct Candidates : btBroadphaseAabbCallback {
 struct Closest : btCollisionWorld::ConvexResultCallback {
     btVector3 dir;
     btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
     bool hit = false;
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool inWorld) override {
         btVector3 n = inWorld ? r.m_hitNormalLocal
@@ -50,16 +51,38 @@ struct Closest : btCollisionWorld::ConvexResultCallback {
         }
         hit = true;
         normal = n;
+        point = r.m_hitPointLocal;
         m_closestHitFraction = r.m_hitFraction;
         return r.m_hitFraction;
     }
 };
 
-// Closest hit along the ray, not counting hits at its very start.
+// Closest hit along the ray, not counting hits at its very start; enemies' capsules answered
+// exactly as the engine's queries do.
 struct RayClosest : btCollisionWorld::ClosestRayResultCallback {
     float length;
-    RayClosest(const btVector3& a, const btVector3& b, float len)
-        : ClosestRayResultCallback(a, b), length(len) {}
+    const btCollisionShape* enemy = nullptr;
+    RayClosest(const btVector3& a, const btVector3& b, float len, const btCollisionShape* e)
+        : ClosestRayResultCallback(a, b), length(len), enemy(e) {}
+    bool needsCollision(btBroadphaseProxy* p) const override {
+        auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+        if (o->getCollisionShape() != enemy) {
+            return true;
+        }
+        float dist;
+        btVector3 n;
+        btVector3 dir = (m_rayToWorld - m_rayFromWorld) / length;
+        if (RayUprightCapsule(m_rayFromWorld, dir, length, o->getWorldTransform().getOrigin(), 0.5f, 0.4f,
+                              dist, n) &&
+            dist / length < m_closestHitFraction) {
+            auto* self = const_cast<RayClosest*>(this);
+            self->m_closestHitFraction = dist / length;
+            self->m_collisionObject = o;
+            self->m_hitNormalWorld = n;
+            self->m_hitPointWorld = m_rayFromWorld + dir * dist;
+        }
+        return false;
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool inWorld) override {
         if (r.m_hitFraction * length <= 1e-4f) {
             return m_closestHitFraction;
@@ -110,7 +133,8 @@ struct FloorWorld {
         statics.push_back(std::move(o));
     }
 
-    btVector3 SweepTo(const btVector3& from, const btVector3& to, bool* hitOut, btVector3* normalOut) {
+    btVector3 SweepTo(const btVector3& from, const btVector3& to, bool* hitOut, btVector3* normalOut,
+                      btVector3* pointOut = nullptr) {
         btVector3 motion = to - from;
         float len = motion.length();
         *hitOut = false;
@@ -130,6 +154,18 @@ struct FloorWorld {
                 hi.z() < mn.z()) {
                 continue;
             }
+            bool landed;
+            float f;
+            if (best.dir.y() < -0.9999f && o->getCollisionShape() != &capsule &&
+                DropOntoUprightBox(from, len, 0.5f, 0.48f, *o, landed, f)) {
+                if (landed && f < best.m_closestHitFraction) {
+                    best.hit = true;
+                    best.normal = btVector3(0, 1, 0);
+                    best.point = btVector3(from.x(), from.y() - 0.98f - len * f, from.z());
+                    best.m_closestHitFraction = f;
+                }
+                continue;
+            }
             if (o->getCollisionShape() == &capsule) {
                 // Another enemy: the same exact capsule sweep the engine's mover uses.
                 float f;
@@ -139,6 +175,7 @@ struct FloorWorld {
                     nrm.dot(best.dir) <= -1e-3f && f < best.m_closestHitFraction) {
                     best.hit = true;
                     best.normal = nrm;
+                    best.point = pt;
                     best.m_closestHitFraction = f;
                 }
                 continue;
@@ -151,43 +188,58 @@ struct FloorWorld {
         }
         *hitOut = true;
         *normalOut = best.normal;
+        if (pointOut) {
+            *pointOut = best.point;
+        }
         return from + best.dir * std::max(0.0f, best.m_closestHitFraction * len - 0.001f);
     }
 
-    btVector3 Slide(btVector3 p, btVector3 motion, bool down, bool* landed) {
-        btVector3 first(0, 0, 0);
+    // The same collide-and-slide rules as the engine's mover: sideways, steep surfaces and
+    // contacts above step height are walls; downward, walkable ground ends the pass.
+    btVector3 Slide(btVector3 p, btVector3 motion, bool down, bool* landed, float feetY) {
+        btVector3 planes[4];
+        int planeCount = 0;
+        const btVector3 original = motion;
+        const float climbable = 0.301f;
         for (int i = 0; i < 4 && motion.length2() > 1e-12f; ++i) {
             bool hit;
-            btVector3 n;
-            btVector3 q = SweepTo(p, p + motion, &hit, &n);
-            btVector3 rest = motion - (q - p);
+            btVector3 n, pt;
+            float len = motion.length();
+            btVector3 dir = motion / len;
+            btVector3 q = SweepTo(p, p + motion, &hit, &n, &pt);
+            float travel = (q - p).length();
             p = q;
             if (!hit) {
                 break;
             }
-            if (down && n.y() > 0.7071f) {
-                *landed = true;
-                break;
-            }
-            if (!down && n.y() < 0.7071f) {
+            if (down) {
+                if (n.y() > 0.7071f) {
+                    *landed = true;
+                    break;
+                }
+            } else if (n.y() < 0.7071f || pt.y() - feetY > climbable) {
                 n.setY(0);
                 if (n.length2() < 1e-8f) {
                     break;
                 }
                 n.normalize();
             }
+            btVector3 rest = dir * (len - travel);
             rest -= n * rest.dot(n);
-            if (i == 1) {
-                btVector3 crease = first.cross(n);
+            if (planeCount == 1 && rest.dot(planes[0]) < 0.0f) {
+                btVector3 crease = planes[0].cross(n);
                 if (crease.length2() < 1e-8f) {
                     break;
                 }
                 crease.normalize();
                 rest = crease * crease.dot(rest);
-            } else if (i >= 2) {
+            } else if (planeCount >= 2) {
                 break;
             }
-            first = n;
+            if (rest.dot(original) <= 0.0f && !down) {
+                break;
+            }
+            planes[planeCount++] = n;
             motion = rest;
         }
         return p;
@@ -201,13 +253,16 @@ struct FloorWorld {
         btVector3 start = m.object->getWorldTransform().getOrigin();
         btVector3 horiz(v.x * dt, 0, v.z * dt);
         float drop = -m.fall * dt;
-        float reach = horiz.length() + 0.3f + drop + 0.05f;
-        btVector3 ext(0.48f + reach, 0.98f + reach, 0.48f + reach);
+        // The same reach as the engine's mover: the horizontal length sideways, the step up and
+        // the fall and the step down.
+        float side = horiz.length() + 0.05f;
+        btVector3 lowExt(0.48f + side, 0.98f + drop + 0.3f + 0.02f + 0.05f, 0.48f + side);
+        btVector3 highExt(0.48f + side, 0.98f + 0.3f + 0.05f, 0.48f + side);
         cand.self = m.object.get();
         cand.list.clear();
         cand.lo.clear();
         cand.hi.clear();
-        broadphase.aabbTest(start - ext, start + ext, cand);
+        broadphase.aabbTest(start - lowExt, start + highExt, cand);
         btVector3 p = start;
         float lift = m.grounded && horiz.length2() > 0 ? 0.3f : 0.0f;
         bool hit;
@@ -217,9 +272,10 @@ struct FloorWorld {
             lift = q.y() - p.y();
             p = q;
         }
-        p = Slide(p, horiz, false, nullptr);
+        const float feetY = start.y() - 0.98f;
+        p = Slide(p, horiz, false, nullptr, feetY);
         bool landed = false;
-        p = Slide(p, btVector3(0, -(drop + lift), 0), true, &landed);
+        p = Slide(p, btVector3(0, -(drop + lift), 0), true, &landed, feetY);
         m.grounded = landed;
         m.object->getWorldTransform().setOrigin(p);
         world.updateSingleAabb(m.object.get());
@@ -292,7 +348,7 @@ int RunCrowdFloor(int n, int frames) {
         }
         for (CrowdLayout::Bullet& b : layout.bullets) {
             btVector3 from = Bt(b.origin), to = from + Bt(b.dir) * CrowdLayout::kBulletStep;
-            RayClosest cb(from, to, CrowdLayout::kBulletStep);
+            RayClosest cb(from, to, CrowdLayout::kBulletStep, &w.capsule);
             w.world.rayTest(from, to, cb);
             if (cb.hasHit()) {
                 ++hits;

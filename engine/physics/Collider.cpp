@@ -30,8 +30,9 @@ uint64_t Collider::UserValue() const {
     return PackHandle(GetHandle());
 }
 
+// Only Colliders' handles are ever handed to the backend, and a gone one resolves to nothing.
 Collider* Collider::FromUser(uint64_t user) {
-    return dynamic_cast<Collider*>(Entity::Resolve(UnpackHandle(user)));
+    return static_cast<Collider*>(Entity::Resolve(UnpackHandle(user)));
 }
 
 Ref<Rigidbody> Collider::FindBody() const {

@@ -53,7 +53,7 @@ void PhysicsWorld::Impl::UpdateMassProps(BodyRec& b) {
     } else {
         btVector3 inertia(0, 0, 0);
         if (!b.children.empty()) {
-            b.compound->calculateLocalInertia(b.desc.mass, inertia);
+            b.rb->getCollisionShape()->calculateLocalInertia(b.desc.mass, inertia);
         } else {
             inertia = btVector3(1, 1, 1) * (b.desc.mass * 0.4f * 0.25f);
         }
@@ -128,8 +128,13 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
         btTransform local = b.comOffset.inverse() * ToBt(c->desc.position, c->desc.rotation) * c->shapeOffset;
         b.compound->addChildShape(local, c->shape.get());
     }
-    btCollisionShape* shape =
-        b.children.empty() ? static_cast<btCollisionShape*>(&b.empty) : b.compound.get();
+    // One collider sitting exactly at the centre of mass is used as it is: a compound of one costs
+    // more in every contact and query.
+    b.direct = b.children.size() == 1 && b.compound->getChildTransform(0).getOrigin().length2() < 1e-12f &&
+               std::fabs(b.compound->getChildTransform(0).getRotation().w()) > 1.0f - 1e-7f;
+    btCollisionShape* shape = b.children.empty() ? static_cast<btCollisionShape*>(&b.empty)
+                              : b.direct         ? b.children[0]->shape.get()
+                                                 : b.compound.get();
     btVector3 linear(0, 0, 0), angular(0, 0, 0);
     if (!b.rb) {
         btRigidBody::btRigidBodyConstructionInfo info(b.desc.mass, nullptr, shape);

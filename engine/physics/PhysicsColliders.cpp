@@ -285,7 +285,9 @@ void PhysicsWorld::SetShape(ColliderId id, const ShapeDesc& shape) {
         c->desc.shape.radius = shape.radius;
         static_cast<btSphereShape*>(c->shape.get())->setUnscaledRadius(shape.radius);
         if (c->body && c->child >= 0) {
-            c->body->compound->recalculateLocalAabb();
+            if (!c->body->direct) {
+                c->body->compound->recalculateLocalAabb();
+            }
             if (c->body->inWorld) {
                 impl->world.updateSingleAabb(c->body->rb.get());
             }

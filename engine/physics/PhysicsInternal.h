@@ -73,6 +73,7 @@ struct BodyRec {
     btEmptyShape empty;
     std::vector<ColliderRec*> colliders;                // every collider on it
     std::vector<ColliderRec*> children;                 // solid enabled ones, in compound order
+    bool direct = false; // the one child's shape stands in for the compound
     btTransform comOffset = btTransform::getIdentity(); // centre of mass in the body's frame
     glm::vec3 preLinear{0.0f}, preAngular{0.0f};        // velocities before the last step
     bool hasMoveTarget = false;
@@ -225,6 +226,19 @@ struct PhysicsWorld::Impl {
 // surface. Overlapping at the start counts as a hit at 0 only while the motion closes in.
 bool SweepUprightCapsules(const btVector3& from, const btVector3& to, float ha, float ra, const btVector3& cb,
                           float hb, float rb, float& fraction, btVector3& normal, btVector3& point);
+
+// A ray (origin, unit direction, length) against an upright capsule (centre, half segment,
+// radius), exactly. A ray starting inside it or on its surface misses. Gives the distance and
+// the outward normal.
+bool RayUprightCapsule(const btVector3& origin, const btVector3& dir, float length, const btVector3& center,
+                       float halfSegment, float radius, float& distance, btVector3& normal);
+
+// An upright capsule moving straight down onto the top face of a box that stays upright (turned
+// about y only), when its axis is over that face: the first contact is on the face. Returns false
+// when the case does not apply (the caller sweeps the general way); otherwise `hit` tells whether
+// it lands within the motion.
+bool DropOntoUprightBox(const btVector3& from, float drop, float halfSegment, float radius,
+                        const btCollisionObject& box, bool& hit, float& fraction);
 
 // One log line for a bad value reaching physics; returns false so callers can `return Refuse(...)`.
 bool Refuse(std::string_view what);

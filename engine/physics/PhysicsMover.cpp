@@ -157,6 +157,22 @@ struct MoveContext {
             if (!AabbOverlap(smin, smax, cand->solidMin[i], cand->solidMax[i])) {
                 continue;
             }
+            if (dir.y() < -0.9999f && o->getUserIndex() == kKindCollider) {
+                bool hit;
+                float f;
+                if (DropOntoUprightBox(from, len, halfSegment, sweepRadius, *o, hit, f)) {
+                    if (hit && (!best.hit || f < best.fraction)) {
+                        best.hit = true;
+                        best.fraction = f;
+                        best.point = btVector3(from.x(), from.y() - halfSegment - sweepRadius, from.z()) +
+                                     dir * (f * len);
+                        best.normal = btVector3(0, 1, 0);
+                        best.object = o;
+                        best.child = -1;
+                    }
+                    continue;
+                }
+            }
             if (o->getUserIndex() == kKindMover) {
                 const MoverRec& other = *static_cast<const MoverRec*>(o->getUserPointer());
                 float f;
@@ -391,6 +407,32 @@ bool SweepUprightCapsules(const btVector3& from, const btVector3& to, float ha, 
         return false;
     }
     finish(best);
+    return true;
+}
+
+bool DropOntoUprightBox(const btVector3& from, float drop, float halfSegment, float radius,
+                        const btCollisionObject& o, bool& hit, float& fraction) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+        return false;
+    }
+    const btTransform& t = o.getWorldTransform();
+    if (std::fabs(t.getBasis().getColumn(1).y()) < 0.9999f) {
+        return false;
+    }
+    btVector3 he = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    btVector3 local = t.invXform(from);
+    if (std::fabs(local.x()) > he.x() || std::fabs(local.z()) > he.z()) {
+        return false; // not over the top face: the general sweep decides
+    }
+    float top = t.getOrigin().y() + std::fabs(t.getBasis().getColumn(1).y()) * he.y();
+    float sphere = from.y() - halfSegment;
+    if (sphere < top) {
+        return false; // its lowest cap is already into the box
+    }
+    float gap = sphere - radius - top;
+    hit = gap <= drop;
+    fraction = std::max(0.0f, gap) / drop;
     return true;
 }
 
@@ -639,10 +681,14 @@ uint8_t PhysicsWorld::Move(MoverId id, const glm::vec3& displacement, float fram
     btCapsuleShape sweepShape(sweepRadius, halfSegment * 2.0f);
 
     // Everything this move could reach, gathered once.
-    float reach = (still ? kGroundProbe : len + d.stepOffset) + 0.05f;
+    // Sideways it goes at most the asked horizontal length (sliding only shortens it); up at
+    // most the rise and the step lift, down the fall and the lift.
+    float side = std::sqrt(displacement.x * displacement.x + displacement.z * displacement.z) + 0.05f;
+    float upReach = std::max(0.0f, displacement.y) + d.stepOffset + 0.05f;
+    float downReach = std::max(0.0f, -displacement.y) + d.stepOffset + kGroundProbe + 0.05f;
     btVector3 ext(sweepRadius, halfSegment + sweepRadius, sweepRadius);
-    btVector3 bmin = start - ext - btVector3(reach, reach, reach);
-    btVector3 bmax = start + ext + btVector3(reach, reach, reach);
+    btVector3 bmin = start - ext - btVector3(side, downReach, side);
+    btVector3 bmax = start + ext + btVector3(side, upReach, side);
     thread_local Candidates cand;
     cand.impl = &w;
     cand.self = m;

@@ -86,6 +86,60 @@ void SortAndUnique(std::vector<QueryHit>& hits, size_t start, const PhysicsWorld
     hits.erase(out, hits.end());
 }
 
+} // namespace
+
+bool RayUprightCapsule(const btVector3& o, const btVector3& d, float length, const btVector3& c, float hs,
+                       float r, float& distance, btVector3& normal) {
+    // Start inside (or on the surface): no hit.
+    float ya = std::clamp(o.y(), c.y() - hs, c.y() + hs);
+    if ((o - btVector3(c.x(), ya, c.z())).length2() <= (r + 1e-4f) * (r + 1e-4f)) {
+        return false;
+    }
+    float best = length + 1.0f;
+    btVector3 bestN(0, 0, 0);
+    // The side: the infinite cylinder, then the height check.
+    float ox = o.x() - c.x(), oz = o.z() - c.z();
+    float a = d.x() * d.x() + d.z() * d.z();
+    if (a > 1e-12f) {
+        float b = 2.0f * (ox * d.x() + oz * d.z());
+        float k = ox * ox + oz * oz - r * r;
+        float disc = b * b - 4.0f * a * k;
+        if (disc >= 0.0f) {
+            float t = (-b - std::sqrt(disc)) / (2.0f * a);
+            float y = o.y() + d.y() * t;
+            if (t >= 0.0f && y >= c.y() - hs && y <= c.y() + hs) {
+                best = t;
+                bestN = btVector3(ox + d.x() * t, 0.0f, oz + d.z() * t) / r;
+            }
+        }
+    }
+    // The caps.
+    for (float sign : {-1.0f, 1.0f}) {
+        btVector3 sc(c.x(), c.y() + sign * hs, c.z());
+        btVector3 m = o - sc;
+        float b = m.dot(d);
+        float k = m.length2() - r * r;
+        float disc = b * b - k;
+        if (disc < 0.0f) {
+            continue;
+        }
+        float t = -b - std::sqrt(disc);
+        float y = o.y() + d.y() * t;
+        if (t >= 0.0f && t < best && (sign < 0 ? y <= sc.y() : y >= sc.y())) {
+            best = t;
+            bestN = (m + d * t) / r;
+        }
+    }
+    if (best > length) {
+        return false;
+    }
+    distance = best;
+    normal = bestN;
+    return true;
+}
+
+namespace {
+
 struct RayCallback : btCollisionWorld::RayResultCallback {
     const QueryFilter* filter;
     btVector3 from, to;
@@ -99,8 +153,38 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         // A ray that starts inside a closed mesh meets its far faces from behind: not reported.
         m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     }
+    // Movers' capsules are answered here exactly (crowds make them the common case), and Bullet's
+    // general ray test is skipped for them.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), *filter);
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!ObjectPasses(o, *filter)) {
+            return false;
+        }
+        if (o->getUserIndex() != kKindMover) {
+            return true;
+        }
+        const MoverRec& m = *static_cast<const MoverRec*>(o->getUserPointer());
+        float dist;
+        btVector3 n;
+        btVector3 dir = (to - from) / length;
+        if (RayUprightCapsule(from, dir, length, o->getWorldTransform().getOrigin(),
+                              std::max(0.0f, m.desc.height * 0.5f - m.desc.radius), m.desc.radius, dist, n)) {
+            auto* self = const_cast<RayCallback*>(this);
+            float f = dist / length;
+            if (all || f < m_closestHitFraction) {
+                QueryHit h;
+                Endpoint e{nullptr, const_cast<MoverRec*>(&m)};
+                FillHit(h, e, ToGlm(from + dir * dist), ToGlm(n), dist);
+                self->m_collisionObject = o;
+                if (all) {
+                    hits->push_back(h);
+                } else {
+                    self->m_closestHitFraction = f;
+                    self->best = h;
+                }
+            }
+        }
+        return false;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
         const btCollisionObject* o = r.m_collisionObject;

@@ -268,7 +268,10 @@ static btVector3 NearestPoint(const BodyRec& b, const btVector3& c) {
     btVector3 best = b.rb->getWorldTransform().getOrigin();
     float bestDist = BT_LARGE_FLOAT;
     for (ColliderRec* col : b.children) {
-        btTransform t = b.rb->getWorldTransform() * b.compound->getChildTransform(col->child);
+        btTransform t = b.rb->getWorldTransform();
+        if (!b.direct) {
+            t = t * b.compound->getChildTransform(col->child);
+        }
         btVector3 p;
         float d;
         if (col->shape->isConvex()) {

@@ -17,8 +17,9 @@ uint64_t Rigidbody::UserValue() const {
     return PackHandle(GetHandle());
 }
 
+// Only Rigidbodys' handles are ever handed to the backend, and a gone one resolves to nothing.
 Rigidbody* Rigidbody::FromUser(uint64_t user) {
-    return dynamic_cast<Rigidbody*>(Entity::Resolve(UnpackHandle(user)));
+    return static_cast<Rigidbody*>(Entity::Resolve(UnpackHandle(user)));
 }
 
 void Rigidbody::Remember() {
