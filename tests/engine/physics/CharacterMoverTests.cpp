@@ -423,3 +423,80 @@ TEST(MoverSweeps, UprightCapsulesMatchBulletsSweep) {
 }
 
 } // namespace
+
+namespace {
+
+// The exact ray against a mover's capsule and the exact drop onto an upright box agree with
+// Bullet's general tests.
+TEST(MoverSweeps, RaysOnCapsulesAndDropsOnBoxesMatchBullet) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+    btCapsuleShape capsule(0.4f, 1.0f);
+    btCollisionObject cap;
+    cap.setCollisionShape(&capsule);
+    cap.setWorldTransform(btTransform::getIdentity());
+    int hits = 0;
+    for (int i = 0; i < 500; ++i) {
+        btVector3 from(u(rng), u(rng), u(rng)), to(u(rng), u(rng), u(rng));
+        float len = (to - from).length();
+        if (len < 1e-3f) {
+            continue;
+        }
+        float dist;
+        btVector3 n;
+        bool ours = RayUprightCapsule(from, (to - from) / len, len, btVector3(0, 0, 0), 0.5f, 0.4f, dist, n);
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to), &cap, &capsule,
+                                        cap.getWorldTransform(), cb);
+        if (ours != cb.hasHit()) {
+            // Bullet's cast has a tolerance: they may only differ on a graze.
+            float d2;
+            btVector3 n2;
+            EXPECT_TRUE(
+                RayUprightCapsule(from, (to - from) / len, len, btVector3(0, 0, 0), 0.5f, 0.41f, d2, n2))
+                << i;
+            EXPECT_FALSE(
+                RayUprightCapsule(from, (to - from) / len, len, btVector3(0, 0, 0), 0.5f, 0.39f, d2, n2))
+                << i;
+            continue;
+        }
+        if (ours) {
+            ++hits;
+            // Ours lands on the surface exactly; Bullet's cast stops early on grazing rays.
+            btVector3 p = from + (to - from) / len * dist;
+            float y = std::clamp(p.y(), -0.5f, 0.5f);
+            EXPECT_NEAR((p - btVector3(0, y, 0)).length(), 0.4f, 1e-4f) << i;
+            EXPECT_NEAR(dist, cb.m_closestHitFraction * len, 0.1f) << i;
+            EXPECT_GT(n.dot(cb.m_hitNormalWorld.normalized()), 0.95f) << i;
+        }
+    }
+    EXPECT_GT(hits, 30);
+
+    btBoxShape box(btVector3(2.0f, 0.5f, 1.0f));
+    btCollisionObject boxObject;
+    boxObject.setCollisionShape(&box);
+    btCapsuleShape moving(0.48f, 1.0f);
+    for (int i = 0; i < 200; ++i) {
+        boxObject.setWorldTransform(
+            btTransform(btQuaternion(btVector3(0, 1, 0), u(rng)), btVector3(u(rng), 0, u(rng))));
+        btVector3 from(u(rng), 1.5f + std::fabs(u(rng)), u(rng));
+        float drop = std::fabs(u(rng)) + 0.1f;
+        bool landed;
+        float f;
+        if (!DropOntoUprightBox(from, drop, 0.5f, 0.48f, boxObject, landed, f)) {
+            continue; // not over the top face: the general sweep answers
+        }
+        btCollisionWorld::ClosestConvexResultCallback cb(from, from - btVector3(0, drop, 0));
+        btCollisionWorld::objectQuerySingle(
+            &moving, btTransform(btQuaternion::getIdentity(), from),
+            btTransform(btQuaternion::getIdentity(), from - btVector3(0, drop, 0)), &boxObject, &box,
+            boxObject.getWorldTransform(), cb, 0.0f);
+        ASSERT_EQ(landed, cb.hasHit()) << i;
+        if (landed) {
+            EXPECT_NEAR(f * drop, cb.m_closestHitFraction * drop, 0.01f) << i;
+        }
+    }
+}
+
+} // namespace
