@@ -6,9 +6,10 @@
 #include "engine/nav/PathFollower.h"
 #include "engine/nav/PathWalker.h"
 #include "engine/physics/CharacterMover.h"
-#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Terrain.h"
 
 namespace dz {
 namespace {
@@ -51,6 +52,34 @@ TEST(NavPhysics, StaticCollidersAreTheLevelAndBodiesOrTriggersAreNot) {
     ASSERT_TRUE(mesh->SamplePosition({6, 1.2f, 6}, 1.5f, hit));
     EXPECT_LT(hit.y, 0.3f) << "the crate's top is no ground: it has a body";
     ASSERT_TRUE(mesh->SamplePosition({-6, 0, 6}, 0.5f, hit)) << "a trigger volume does not cut the mesh";
+}
+
+TEST(NavPhysics, TerrainHeightfieldIsWalkableGroundAtItsHeight) {
+    TempCacheDir cache;
+    World w;
+    GameObject& land = w.CreateObject("terrain");
+    land.transform.SetPosition({-20, 0, -20});
+    auto* terrain = land.AddComponent<Terrain>();
+    terrain->size = {40, 10, 40};
+    std::vector<float> grid(33 * 33);
+    for (int r = 0; r < 33; ++r) {
+        for (int c = 0; c < 33; ++c) {
+            grid[static_cast<size_t>(r * 33 + c)] =
+                4.0f * static_cast<float>(c) / 32.0f; // a 4 m rise along x
+        }
+    }
+    terrain->SetHeights(33, grid);
+    land.AddComponent<TerrainCollider>();
+    w.CreateObject("navigation").AddComponent<NavMeshSettings>();
+    NavMesh* mesh = w.GetSystem<NavigationSystem>()->Mesh();
+    ASSERT_NE(mesh, nullptr) << w.GetSystem<NavigationSystem>()->LastError();
+    for (float x : {-10.0f, 0.0f, 10.0f}) {
+        glm::vec3 hit;
+        ASSERT_TRUE(mesh->SamplePosition({x, 5, 0}, 6, hit));
+        EXPECT_NEAR(hit.y, terrain->SampleHeight({x, 0, 0}), 0.35f) << "at x = " << x;
+    }
+    std::vector<glm::vec3> path;
+    EXPECT_EQ(mesh->FindPath({-15, 0.5f, -15}, {15, 3.5f, 15}, path), NavPathStatus::Ok);
 }
 
 TEST(NavPhysics, FollowerWalksItsCharacterMoverToAMovingTarget) {
