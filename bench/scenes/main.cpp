@@ -12,6 +12,9 @@
 #if DZ_BENCH_RENDER
 #include "bench/render/RenderBenchScene.h"
 #endif
+#if DZ_BENCH_PLAYER
+#include "bench/player/PlayerScene.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -35,6 +38,10 @@ const SceneEntry kScenes[] = {
     {"render", &dz::bench::RunRenderScene, "--objects 2000",
      "render [--objects 2000] [--frames 300] [--shadows 0|1] [--particles 0|1] [--hud 0|1] [--screenshot F]: "
      "1280x720 offscreen, mixed primitives, 1024 shadow map, 20 emitters, a HUD"},
+#endif
+#if DZ_BENCH_PLAYER
+    {"player", &dz::bench::RunPlayerScene, "--minutes 10",
+     "player [--minutes 10] [--fps 60]: the training level with scripted play; wall time and the player's cost a frame"},
 #endif
 };
 
