@@ -51,7 +51,9 @@ void HealthControllerPlayer::Reflect(TypeBuilder<HealthControllerPlayer>& t) {
 }
 DZ_REGISTER_COMPONENT(HealthControllerPlayer)
 
-float HealthControllerPlayer::RandomRange(float lo, float hi) const { return EngineRandom().Range(lo, hi); }
+float HealthControllerPlayer::RandomRange(float lo, float hi) const {
+    return EngineRandom().Range(lo, hi);
+}
 
 void HealthControllerPlayer::OnStart() {
     alpha = 0.0f;
@@ -76,10 +78,11 @@ void HealthControllerPlayer::ApplyDamage(int damage) {
     hitPoints -= static_cast<float>(damage - protectFromDamage);
     StartRoutine(HitCameraEffect(kickGO2, glm::vec3(0.0f), kbtime));
     if (!hitSound.empty()) {
-        PlayAudioClip(hitSound[EngineRandom().Range(0, static_cast<int>(hitSound.size()))], transform().position(),
-                      1.0f);
+        PlayAudioClip(hitSound[EngineRandom().Range(0, static_cast<int>(hitSound.size()))],
+                      transform().position(), 1.0f);
         if (playsoundsGO) {
-            if (Ref<AudioSource> second = playsoundsGO->GetComponent<AudioSource>(); second && !second->IsPlaying()) {
+            if (Ref<AudioSource> second = playsoundsGO->GetComponent<AudioSource>();
+                second && !second->IsPlaying()) {
                 second->clip = hitSound[EngineRandom().Range(0, static_cast<int>(hitSound.size()))];
                 second->volume = 0.4f;
                 second->Play();
@@ -102,16 +105,20 @@ void HealthControllerPlayer::PlayerFallDamage(int damage) {
         Die();
         return;
     }
-    StartRoutine(FallCameraEffect(kickGO, glm::vec3(kbamount, RandomRange(minOffset, maxoffset), 0.0f), kbtime));
-    StartRoutine(FallWeaponEffect(kickGO2, glm::vec3(kbamount, RandomRange(minOffset, maxoffset), 0.0f), kbtime));
+    StartRoutine(
+        FallCameraEffect(kickGO, glm::vec3(kbamount, RandomRange(minOffset, maxoffset), 0.0f), kbtime));
+    StartRoutine(
+        FallWeaponEffect(kickGO2, glm::vec3(kbamount, RandomRange(minOffset, maxoffset), 0.0f), kbtime));
     time = 4.0f;
 }
 
 void HealthControllerPlayer::Grounded(int note) {
     StartRoutine(FallCameraEffect(
-        kickGO, glm::vec3(kbamount / 3.0f, RandomRange(minOffset * 0.5f, maxoffset * 0.5f), 0.0f), kbtime / 0.3f));
+        kickGO, glm::vec3(kbamount / 3.0f, RandomRange(minOffset * 0.5f, maxoffset * 0.5f), 0.0f),
+        kbtime / 0.3f));
     StartRoutine(FallWeaponEffect(
-        kickGO2, glm::vec3(kbamount / 3.0f, RandomRange(minOffset * 0.5f, maxoffset * 0.5f), 0.0f), kbtime * 2.0f));
+        kickGO2, glm::vec3(kbamount / 3.0f, RandomRange(minOffset * 0.5f, maxoffset * 0.5f), 0.0f),
+        kbtime * 2.0f));
     if (note == 2) {
         if (Ref<AudioSource> own = GetComponent<AudioSource>(); own && bodyHitGround)
             own->PlayOneShot(bodyHitGround, 0.8f);
@@ -128,8 +135,10 @@ void HealthControllerPlayer::Grounded(int note) {
 
 void HealthControllerPlayer::ClimbEffect(int effect) {
     if (effect == 1) {
-        StartRoutine(FallCameraEffect(kickGO, glm::vec3(40.0f, RandomRange(minOffset, maxoffset), 0.0f), 0.3f));
-        StartRoutine(FallWeaponEffect(kickGO2, glm::vec3(40.0f, RandomRange(minOffset, maxoffset), 0.0f), 0.3f));
+        StartRoutine(
+            FallCameraEffect(kickGO, glm::vec3(40.0f, RandomRange(minOffset, maxoffset), 0.0f), 0.3f));
+        StartRoutine(
+            FallWeaponEffect(kickGO2, glm::vec3(40.0f, RandomRange(minOffset, maxoffset), 0.0f), 0.3f));
     } else if (effect == 2) {
         StartRoutine(FallCameraEffect(kickGO, glm::vec3(0.0f, 0.0f, 40.0f), 0.6f));
         StartRoutine(FallWeaponEffect(kickGO2, glm::vec3(0.0f, 0.0f, 40.0f), 0.6f));
@@ -161,17 +170,22 @@ Routine HealthControllerPlayer::Kick(Ref<GameObject> goTransform, glm::vec3 kbDi
     }
 }
 
-Routine HealthControllerPlayer::FallCameraEffect(Ref<GameObject> goTransform, glm::vec3 kbDirection, float time) {
+Routine HealthControllerPlayer::FallCameraEffect(Ref<GameObject> goTransform, glm::vec3 kbDirection,
+                                                 float time) {
     return Kick(goTransform, kbDirection, time);
 }
-Routine HealthControllerPlayer::FallWeaponEffect(Ref<GameObject> goTransform, glm::vec3 kbDirection, float time) {
+Routine HealthControllerPlayer::FallWeaponEffect(Ref<GameObject> goTransform, glm::vec3 kbDirection,
+                                                 float time) {
     return Kick(goTransform, kbDirection, time);
 }
-Routine HealthControllerPlayer::HitCameraEffect(Ref<GameObject> goTransform, glm::vec3 kbDirection, float time) {
+Routine HealthControllerPlayer::HitCameraEffect(Ref<GameObject> goTransform, glm::vec3 kbDirection,
+                                                float time) {
     return Kick(goTransform, kbDirection, time);
 }
 
-GameObject* HealthControllerPlayer::ShakeTarget() const { return kickGO.Get(); }
+GameObject* HealthControllerPlayer::ShakeTarget() const {
+    return kickGO.Get();
+}
 
 Routine HealthControllerPlayer::Shake(float shakeTime) {
     if (!(shakeTime > 0.0f) || !std::isfinite(shakeTime))
@@ -202,7 +216,8 @@ void HealthControllerPlayer::OnUpdate() {
     // Return to rest: the kicks and this pull run together, so a kick never quite reaches its
     // full angle and then drifts back.
     if (kickGO)
-        kickGO->transform.SetLocalRotation(Slerp(kickGO->transform.localRotation(), kIdentity, dt * returnSpeed * 0.5f));
+        kickGO->transform.SetLocalRotation(
+            Slerp(kickGO->transform.localRotation(), kIdentity, dt * returnSpeed * 0.5f));
     if (kickGO2)
         kickGO2->transform.SetLocalRotation(
             Slerp(kickGO2->transform.localRotation(), kIdentity, dt * returnSpeed * 0.25f));
@@ -217,7 +232,8 @@ void HealthControllerPlayer::OnUpdate() {
     alpha = time - 0.5f;
 }
 
-void HealthControllerPlayer::CopyTransformsRecurse(const Transform& src, Transform& dst, const glm::vec3& velocity) {
+void HealthControllerPlayer::CopyTransformsRecurse(const Transform& src, Transform& dst,
+                                                   const glm::vec3& velocity) {
     if (Ref<Rigidbody> body = dst.gameObject().GetComponent<Rigidbody>()) {
         body->SetVelocity(velocity);
         body->SetUseGravity(true);

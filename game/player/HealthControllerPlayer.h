@@ -20,25 +20,25 @@ class AudioSource;
 
 class HealthControllerPlayer : public Component {
 public:
-    float maximumHitPoints = 200.0f;   // cap of regeneration; the skills raise it by 10 per level
-    float hitPoints = 0.0f;            // current hit points; the scene sets the start value (0 = dead)
-    float regenerationSpeed = 0.0f;    // hit points regained per second while hurt
-    int protectFromDamage = 0;         // armour: subtracted from every hit; a hit not above it does nothing
+    float maximumHitPoints = 200.0f;    // cap of regeneration; the skills raise it by 10 per level
+    float hitPoints = 0.0f;             // current hit points; the scene sets the start value (0 = dead)
+    float regenerationSpeed = 0.0f;     // hit points regained per second while hurt
+    int protectFromDamage = 0;          // armour: subtracted from every hit; a hit not above it does nothing
     AssetRef<Template> deadReplacement; // cloned in the player's place on death; none = no death
 private:
     float time = 0.0f; // damage overlay timer, s: 2 after a hit, 4 after a hurting fall, runs down to 0
 public:
-    float alpha = 0.0f;            // overlay value = time - 0.5, read by the HUD
-    Ref<GameObject> playsoundsGO;  // carries an audio source: second channel for hit sounds
+    float alpha = 0.0f;           // overlay value = time - 0.5, read by the HUD
+    Ref<GameObject> playsoundsGO; // carries an audio source: second channel for hit sounds
     AssetRef<AudioClipAsset> dieSound, legsHitGround, bodyHitGround, fallDamage, deadFallDamage;
     std::vector<AssetRef<AudioClipAsset>> hitSound; // one chosen at random per hit
-    float returnSpeed = 2.0f;      // rate of the kicked pivots' return to rest, per second
-    Ref<GameObject> kickGO;        // view kick pivot (camera side)
-    Ref<GameObject> kickGO2;       // weapon kick pivot
-    float kbamount = 10.0f;        // pitch of a fall kick, degrees
-    float minOffset = -6.0f;       // range of the random yaw of fall and landing kicks, degrees
+    float returnSpeed = 2.0f;                       // rate of the kicked pivots' return to rest, per second
+    Ref<GameObject> kickGO;                         // view kick pivot (camera side)
+    Ref<GameObject> kickGO2;                        // weapon kick pivot
+    float kbamount = 10.0f;                         // pitch of a fall kick, degrees
+    float minOffset = -6.0f; // range of the random yaw of fall and landing kicks, degrees
     float maxoffset = 6.0f;
-    float kbtime = 0.3f;           // duration of a kick, s (<= 0 is read as one frame)
+    float kbtime = 0.3f; // duration of a kick, s (<= 0 is read as one frame)
     // The object that shakes. When it is empty, or names anything but the view pivot, the
     // shake goes to kickGO instead: only kickGO is brought back to rest, so shaking any other
     // object would leave the view tilted for good.
