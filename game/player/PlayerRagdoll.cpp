@@ -12,6 +12,7 @@ namespace dz {
 
 void PlayerRagdoll::Reflect(TypeBuilder<PlayerRagdoll>& t) {
     t.Field("restartDelay", &PlayerRagdoll::restartDelay);
+    t.Field("restartScene", &PlayerRagdoll::restartScene);
 }
 DZ_REGISTER_COMPONENT(PlayerRagdoll)
 
@@ -40,7 +41,9 @@ void PlayerRagdoll::OnUpdate() {
     if (!Input::GetKeyDown(kR) && !Input::GetKeyDown(kEnter))
         return;
     World& w = world();
-    if (w.ActiveSceneIndex() >= 0) {
+    if (!restartScene.empty()) {
+        w.LoadScene(restartScene);
+    } else if (w.ActiveSceneIndex() >= 0) {
         w.LoadScene(w.ActiveSceneIndex());
     } else if (!w.ActiveSceneName().empty()) {
         w.LoadScene(w.ActiveSceneName());

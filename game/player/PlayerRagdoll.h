@@ -8,11 +8,16 @@
 
 #include "engine/core/Component.h"
 
+#include <string>
+
 namespace dz {
 
 class PlayerRagdoll : public Component {
 public:
     float restartDelay = 1.0f; // s of game time before a key restarts (the key held at death does not)
+    // Scene to load on the key, by name or file; empty = the scene the world last loaded from a
+    // file (scenes loaded another way, as the scenario runner does, need the name here).
+    std::string restartScene;
 
     void OnStart() override;
     void OnUpdate() override;

@@ -66,9 +66,9 @@ struct HealthWorld : ::testing::Test {
         health = player->AddComponent<HealthControllerPlayer>();
         look = &world.CreateObject("MouseControl", player);
         look->transform.SetLocalPosition({0, -0.2f, 0});
-        viewKick = &world.CreateObject("CameraKick", look);
-        viewKick->transform.SetLocalPosition({0, 1.0f, 0});
-        world.CreateObject("MainCamera", viewKick);
+        viewKick = &world.CreateObject("kickGO", look);
+        viewKick->transform.SetLocalPosition({0, 0.9f, 0});
+        world.CreateObject("MainCamera", &world.CreateObject("CameraHolder", viewKick));
         weaponKick = &world.CreateObject("WeaponKick", look);
         weaponHolder = &world.CreateObject("WeaponHolder", weaponKick);
         GameObject& channel = world.CreateObject("HitSounds", player);
@@ -348,9 +348,17 @@ TEST_F(DeathWorld, RagdollTakesOverPoseAndMoverVelocity) {
     GameObject* head = dead->FindChild("MouseControl");
     ASSERT_NE(head, nullptr);
     EXPECT_NEAR(glm::distance(head->transform.position(), headAt), 0.0f, 1e-5f); // the crouched head height
-    GameObject* kick = head->FindChild("CameraKick");
+    GameObject* kick = head->FindChild("kickGO");
     ASSERT_NE(kick, nullptr);
     EXPECT_LT(AngleBetween(kick->transform.rotation(), cameraTurn), 1e-3f); // the same view
+    GameObject* camera = dead->FindDescendant("MouseControl/kickGO/CameraHolder/MainCamera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->tag, "MainCamera");
+    EXPECT_NEAR(
+        glm::distance(
+            camera->transform.position(),
+            player->FindDescendant("MouseControl/kickGO/CameraHolder/MainCamera")->transform.position()),
+        0.0f, 1e-5f);
     for (const char* part : {"", "MouseControl"}) {
         GameObject* o = *part ? dead->FindChild(part) : dead;
         Ref<Rigidbody> body = o->GetComponent<Rigidbody>();
