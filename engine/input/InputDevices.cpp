@@ -162,6 +162,11 @@ bool InputDevices::HandleEvent(const SDL_Event& e) {
 }
 
 void InputDevices::OnCursorLock(bool locked) {
+    // Switching relative mode warps the pointer, and the warp arrives as one large movement: the
+    // view would jump. The movement of the frame in which the lock changes is dropped.
+    if (locked != lockedNow)
+        dropMotion = true;
+    lockedNow = locked;
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
 }
@@ -185,7 +190,8 @@ void InputDevices::Sample(RawInput& out, const InputMap&) {
             if (std::fabs(pad.axes[a]) > std::fabs(out.padAxes[a]))
                 out.padAxes[a] = pad.axes[a];
     }
-    out.mouseDelta = mouseDelta;
+    out.mouseDelta = dropMotion ? glm::vec2(0.0f) : mouseDelta;
+    dropMotion = false;
     out.wheel = wheel;
     out.mousePosition = mousePosition;
     out.text.swap(text);

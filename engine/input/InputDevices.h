@@ -56,6 +56,8 @@ private:
     std::string text;
     std::map<int64_t, Pointer> fingers;
     int width = 1280, height = 720;
+    bool lockedNow = false;
+    bool dropMotion = false;
 };
 
 } // namespace dz

@@ -102,6 +102,21 @@ TEST_F(DevicesFixture, MouseMovesUpwardAsPositiveYAndButtonsCountFromLeft) {
     EXPECT_FALSE(Input::GetMouseButton(2));
 }
 
+TEST_F(DevicesFixture, LockingTheCursorDropsTheWarpMovement) {
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.xrel = 400; // the warp to the window's centre
+    Input::SetCursorLocked(true);
+    devices.HandleEvent(m);
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);
+    m.motion.xrel = 10;
+    devices.HandleEvent(m);
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Mouse X"), 1.0f, 1e-5f) << "later movement counts";
+    EXPECT_TRUE(Input::CursorLocked());
+}
+
 TEST_F(DevicesFixture, PadButtonsSticksAndTriggersFeedTheMap) {
     devices.HandleEvent(PadButton(7, SDL_CONTROLLER_BUTTON_A, true));
     devices.HandleEvent(PadAxisEvent(7, SDL_CONTROLLER_AXIS_LEFTY, -32767)); // stick pushed forward
