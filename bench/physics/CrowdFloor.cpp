@@ -278,7 +278,17 @@ struct FloorWorld {
         p = Slide(p, btVector3(0, -(drop + lift), 0), true, &landed, feetY);
         m.grounded = landed;
         m.object->getWorldTransform().setOrigin(p);
-        world.updateSingleAabb(m.object.get());
+        // As the engine does: the broadphase box is 0.25 m larger and moved only when left.
+        btBroadphaseProxy* proxy = m.object->getBroadphaseHandle();
+        btVector3 mn, mx;
+        capsule.getAabb(m.object->getWorldTransform(), mn, mx);
+        mn -= btVector3(0.02f, 0.02f, 0.02f);
+        mx += btVector3(0.02f, 0.02f, 0.02f);
+        if (mn.x() < proxy->m_aabbMin.x() || mn.y() < proxy->m_aabbMin.y() || mn.z() < proxy->m_aabbMin.z() ||
+            mx.x() > proxy->m_aabbMax.x() || mx.y() > proxy->m_aabbMax.y() || mx.z() > proxy->m_aabbMax.z()) {
+            broadphase.setAabb(proxy, mn - btVector3(0.25f, 0.25f, 0.25f),
+                               mx + btVector3(0.25f, 0.25f, 0.25f), &dispatcher);
+        }
     }
 };
 
@@ -301,7 +311,7 @@ int RunCrowdFloor(int n, int frames) {
         m.object = std::make_unique<btCollisionObject>();
         m.object->setCollisionShape(&w.capsule);
         m.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
-        m.object->setActivationState(DISABLE_DEACTIVATION);
+        m.object->setActivationState(ISLAND_SLEEPING); // the step leaves its broadphase box alone
         m.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(p)));
         // Like the engine's movers: touched by bodies, no pairs with static geometry or each other.
         w.world.addCollisionObject(m.object.get(), btBroadphaseProxy::KinematicFilter,

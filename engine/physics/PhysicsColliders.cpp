@@ -133,9 +133,10 @@ void PhysicsWorld::Impl::AddColliderObject(ColliderRec& c) {
     c.object->setCollisionFlags(flags);
     c.object->setFriction(c.desc.friction);
     c.object->setRestitution(c.desc.bounce);
-    // Static objects stay asleep so their bounds are left alone; ones that follow a body are kept
+    // Static solids stay asleep so their bounds are left alone; ones that follow a body are kept
     // awake so their pairs are looked at every step.
-    c.object->forceActivationState(c.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    // Trigger volumes stay awake too: a pair needs one awake side, and movers' capsules sleep.
+    c.object->forceActivationState(c.body || c.desc.trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     PlaceOwnObject(c);
     world.addCollisionObject(c.object.get(), static_cast<int>(GroupOf(c.desc.layer)),
                              static_cast<int>(layerMatrix[c.desc.layer]));

@@ -460,7 +460,7 @@ MoverId PhysicsWorld::CreateMover(const MoverDesc& desc) {
     rec->object = std::make_unique<btCollisionObject>();
     rec->object->setCollisionShape(rec->shape.get());
     rec->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
-    rec->object->forceActivationState(DISABLE_DEACTIVATION);
+    rec->object->forceActivationState(ISLAND_SLEEPING); // see PlaceMover
     rec->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(desc.position)));
     rec->object->setInterpolationWorldTransform(rec->object->getWorldTransform());
     MoverRec* m = rec.get();
@@ -500,12 +500,33 @@ bool PhysicsWorld::IsMover(MoverId id) const {
         return ret;                                                                                          \
     }
 
+// The broadphase keeps a mover in a box a little larger than its capsule and is only told when
+// the capsule leaves it: a crowd of movers would otherwise re-sort the tree on every move. The
+// capsule's object stays "asleep" so the step does not shrink the box back (the bodies and
+// trigger volumes it meets are awake, which is all a pair needs).
+constexpr float kMoverBoxSlack = 0.25f;
+
 static void PlaceMover(PhysicsWorld::Impl& impl, MoverRec& m, const btVector3& p) {
     m.object->getWorldTransform().setOrigin(p);
     m.object->setInterpolationWorldTransform(m.object->getWorldTransform());
-    if (m.inWorld) {
-        impl.world.updateSingleAabb(m.object.get());
+    btBroadphaseProxy* proxy = m.object->getBroadphaseHandle();
+    if (!m.inWorld || !proxy) {
+        return;
     }
+    btVector3 mn, mx;
+    m.shape->getAabb(m.object->getWorldTransform(), mn, mx);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    mn -= threshold;
+    mx += threshold;
+    const btVector3& fmn = proxy->m_aabbMin;
+    const btVector3& fmx = proxy->m_aabbMax;
+    if (mn.x() >= fmn.x() && mn.y() >= fmn.y() && mn.z() >= fmn.z() && mx.x() <= fmx.x() &&
+        mx.y() <= fmx.y() && mx.z() <= fmx.z()) {
+        return;
+    }
+    const btVector3 slack(kMoverBoxSlack, kMoverBoxSlack, kMoverBoxSlack);
+    impl.broadphase.setAabb(proxy, mn - slack, mx + slack, &impl.dispatcher);
 }
 
 void PhysicsWorld::SetMoverPosition(MoverId id, const glm::vec3& center) {
