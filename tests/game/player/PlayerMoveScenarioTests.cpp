@@ -300,5 +300,16 @@ TEST(PlayerHooks, LadderAndWallJump) {
     EXPECT_NEAR(out.Axis(125, "Player", kPC, "moveDirection", 2), 5.0f, 1e-4f);
 }
 
+// The training level's touch controls raise what the controller reads: the stick walks 4 u/s
+// (one second: 4 units), the crouch button crouches, jump from a crouch stands, prone lies down.
+TEST(PlayerTouch, StickAndButtonsDriveTheController) {
+    ScenarioOutput out = RunPlayerScenario("touch_controls.json");
+    EXPECT_NEAR(out.Axis(69, "Player", "Transform", "position", 2) - out.Axis(9, "Player", "Transform", "position", 2),
+                4.0f, 2e-3f);
+    EXPECT_EQ(out.Probe(80, "Player", kPC, "state"), 1);
+    EXPECT_EQ(out.Probe(90, "Player", kPC, "state"), 0);
+    EXPECT_EQ(out.Probe(100, "Player", kPC, "state"), 2);
+}
+
 } // namespace
 } // namespace dz::test
