@@ -64,10 +64,9 @@ NavCrowd::~NavCrowd() {
 }
 
 void NavCrowd::SetMesh(NavMesh* m) {
-    std::vector<glm::vec3> positions(slots.size());
-    for (size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].used && slots[i].detourIndex >= 0) {
-            positions[i] = Position(static_cast<int>(i));
+    for (auto& s : slots) {
+        if (s.used && s.detourIndex >= 0) {
+            s.lastPosition = Position(static_cast<int>(&s - slots.data()));
         }
     }
     dtFreeCrowd(crowd);
@@ -82,7 +81,7 @@ void NavCrowd::SetMesh(NavMesh* m) {
         s.detourIndex = -1;
         if (s.used && mesh) {
             const dtCrowdAgentParams detourParams = ToDetour(s.params);
-            s.detourIndex = crowd->addAgent(&positions[i].x, &detourParams);
+            s.detourIndex = crowd->addAgent(&s.lastPosition.x, &detourParams);
             RequestTarget(s);
         }
     }
@@ -98,6 +97,7 @@ int NavCrowd::AddAgent(const glm::vec3& position, const NavAgentParams& params) 
     }
     Slot s;
     s.used = true;
+    s.lastPosition = onMesh;
     s.params = Sanitized(params);
     const dtCrowdAgentParams d = ToDetour(s.params);
     s.detourIndex = crowd->addAgent(&onMesh.x, &d);
@@ -221,7 +221,7 @@ void NavCrowd::Update(float dt) {
 glm::vec3 NavCrowd::Position(int agent) const {
     const Slot& s = slots[static_cast<size_t>(agent)];
     if (s.detourIndex < 0) {
-        return glm::vec3(0);
+        return s.lastPosition; // off any mesh: where it was last
     }
     const float* p = crowd->getAgent(s.detourIndex)->npos;
     return glm::vec3(p[0], p[1], p[2]);

@@ -61,7 +61,8 @@ private:
         glm::vec3 destination{0};
         bool hasDestination = false;
         bool stopped = false;
-        bool holding = false; // within stopping distance: no longer pushed toward the target
+        bool holding = false;      // within stopping distance: no longer pushed toward the target
+        glm::vec3 lastPosition{0}; // kept for a re-add on another mesh
     };
     void Apply(Slot& s);
     void RequestTarget(Slot& s);

@@ -31,6 +31,7 @@ void PathFollower::SetMoverDriver(MoverDriver driver) {
 void PathFollower::OnCreate() {
     system = &NavigationSystem::Attach(world());
     walker.Clear();
+    planned = false;
     // Spread the re-plans of many followers over the frames of one period.
     const float phase = std::fmod(static_cast<float>(InstanceId()) * 0.618034f, 1.0f);
     untilRepath = phase * std::max(repathRate, 0.0f);
@@ -64,12 +65,13 @@ void PathFollower::OnUpdate() {
     const float dt = Time::DeltaTime();
     walker.endReachedDistance = endReachedDistance;
     walker.pickNextWaypointDistance = pickNextWaypointDistance;
+    // Plan at once while there has been no try yet, then every period (a failed plan waits for
+    // the next one, so an unreachable target costs one query a period, not one a frame).
+    const float period = std::max(repathRate, 0.05f);
     untilRepath -= dt;
-    if (untilRepath <= 0 || !walker.HasPath()) {
-        untilRepath += std::max(repathRate, 0.05f);
-        if (untilRepath <= 0) {
-            untilRepath = std::max(repathRate, 0.05f);
-        }
+    if (untilRepath <= 0 || (!walker.HasPath() && !planned)) {
+        untilRepath = untilRepath <= 0 ? std::max(untilRepath + period, 0.0f) : untilRepath;
+        planned = true;
         SearchPath();
     }
     lastVelocity = glm::vec3(0);

@@ -46,6 +46,7 @@ private:
     NavigationSystem* system = nullptr;
     PathWalker walker;
     float untilRepath = 0;
+    bool planned = false; // a plan was tried since creation
     glm::vec3 lastVelocity{0};
     std::vector<glm::vec3> scratch;
 };

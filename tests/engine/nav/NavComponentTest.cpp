@@ -138,6 +138,30 @@ TEST(NavComponents, FollowerWalksAroundTheWallToATargetThatMoves) {
     EXPECT_GT(glm::dot(zombie.transform.forward(), glm::normalize(glm::vec3(v.x, 0, v.z))), 0.9f);
 }
 
+TEST(NavComponents, FollowerOfAnUnreachableTargetWaitsAndGoesWhenItComesDown) {
+    TempCacheDir cache;
+    LevelSource source(Floor());
+    World w;
+    w.CreateObject("navigation").AddComponent<NavMeshSettings>();
+    GameObject& bird = w.CreateObject("bird");
+    bird.transform.SetPosition({0, 30, 0}); // far above the mesh: no path at all
+    GameObject& zombie = w.CreateObject("zombie");
+    zombie.transform.SetPosition({-10, 0, -10});
+    auto* follower = zombie.AddComponent<PathFollower>();
+    follower->target = Ref<GameObject>(&bird);
+    RunFrames(w, 60);
+    EXPECT_FALSE(follower->hasPath());
+    EXPECT_LT(FlatDistance(zombie.transform.position(), {-10, 0, -10}), 1e-4f);
+    bird.transform.SetPosition({10, 0, 10});
+    RunFrames(w, 40); // within a re-plan period and a bit
+    EXPECT_GT(glm::dot(follower->velocity(), glm::vec3(1, 0, 1)), 0.0f) << "heading to the new place";
+    // And it keeps re-planning on its period afterwards.
+    bird.transform.SetPosition({-15, 0, 15});
+    RunFrames(w, 45);
+    EXPECT_GT(glm::dot(follower->velocity(), glm::vec3(-1, 0, 0)), 0.0f)
+        << "turned toward where the target went";
+}
+
 TEST(NavComponents, AgentsReachTheirGoalsWithoutWalkingThroughEachOther) {
     TempCacheDir cache;
     NavBuildInput corridor = Floor();

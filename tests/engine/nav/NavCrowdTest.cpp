@@ -81,5 +81,27 @@ TEST(NavCrowd, StoppingDistanceStopFlagSpeedAndWarp) {
     EXPECT_EQ(crowd.AgentCount(), 0);
 }
 
+TEST(NavCrowd, AgentsKeepTheirPlaceWhenTheMeshIsRebaked) {
+    NavMesh first, second;
+    ASSERT_TRUE(Bake(Floor(), first));
+    ASSERT_TRUE(Bake(FloorWithWall(), second));
+    NavCrowd crowd;
+    crowd.SetMesh(&first);
+    const int a = crowd.AddAgent({-10, 0, 5}, {});
+    ASSERT_TRUE(crowd.SetDestination(a, {-10, 0, -5}));
+    for (int i = 0; i < 60; ++i) {
+        crowd.Update(1.0f / 60.0f);
+    }
+    const glm::vec3 before = crowd.Position(a);
+    crowd.SetMesh(nullptr); // a level without navigation for a while
+    EXPECT_EQ(crowd.Position(a), before);
+    crowd.SetMesh(&second);
+    EXPECT_LT(FlatDistance(crowd.Position(a), before), 0.05f);
+    for (int i = 0; i < 60 * 6; ++i) {
+        crowd.Update(1.0f / 60.0f);
+    }
+    EXPECT_LT(FlatDistance(crowd.Position(a), {-10, 0, -5}), 0.6f) << "and its destination";
+}
+
 } // namespace
 } // namespace dz
