@@ -4,6 +4,7 @@
 #include "engine/render/EffectComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Screen.h"
+#include "engine/render/SmallSort.h"
 
 #include <chrono>
 
@@ -102,7 +103,7 @@ void RenderSystem::Gather(World& world) {
         cameras.push_back(v);
     }
     // The main camera first among equal depths, so it is the one that places the shadows.
-    std::stable_sort(cameras.begin(), cameras.end(), [](const CameraView& a, const CameraView& b) {
+    StableInsertionSort(cameras.begin(), cameras.end(), [](const CameraView& a, const CameraView& b) {
         return a.drawsShadows && !b.drawsShadows;
     });
 }

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Image.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/SmallSort.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -307,7 +308,7 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
         }
         passes.push_back(pass);
     }
-    std::stable_sort(passes.begin(), passes.end(),
+    StableInsertionSort(passes.begin(), passes.end(),
                      [](const CameraPass& a, const CameraPass& b) { return a.camera->depth < b.camera->depth; });
 
     PrepareShadows(list);
@@ -380,6 +381,7 @@ void Renderer::PrepareShadows(const RenderList& list) {
     const float behind = std::max(farD, 50.0f);
     const glm::mat4 proj = glm::orthoLH_NO(x0, x0 + width, y0, y0 + height, lo.z - behind, hi.z);
     shadowViewProj = proj * lightView;
+    shadowFar = farD;
     const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     shadowMatrix = bias * shadowViewProj;
     shadowActive = true;
@@ -426,6 +428,7 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
     pass.viewProj = pass.projection * pass.view;
     const Frustum frustum(pass.viewProj);
     const glm::vec3 forward = cam.Forward();
+    const float shadowReach = shadowActive ? shadowFar : 0.0f;
 
     const size_t from = items.size();
     for (size_t i = 0; i < list.meshes.size(); ++i) {
@@ -437,8 +440,10 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
         const Material& mat = *m.material;
         uint32_t flags = static_cast<uint32_t>(mat.EffectiveBlend());
         flags |= mat.unlit ? kUnlit : 0u;
-        flags |= mat.receiveShadows ? kReceiveShadows : 0u;
         const float distance = glm::dot(glm::vec3(spheres[i]) - cam.position, forward);
+        // Past the shadow map's reach nothing is shadowed: those batches skip the lookup.
+        const bool inShadowRange = distance - spheres[i].w < shadowReach;
+        flags |= mat.receiveShadows && inShadowRange ? kReceiveShadows : 0u;
         items.push_back(DrawItem{m.mesh, mat.texture.get(), mat.tiling.x, mat.tiling.y, flags, distance,
                                  static_cast<uint32_t>(i)});
         ++stats.instances;

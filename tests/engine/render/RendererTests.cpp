@@ -139,30 +139,36 @@ TEST_F(RenderPixels, ViewportsAndClearNothingKeepEarlierPixels) {
     EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {1, 0, 0, 1}));
 }
 
-TEST_F(RenderPixels, SunShadowDarkensTheGroundBesideABox) {
+TEST_F(RenderPixels, SunShadowFallsAwayFromTheLightBesideABox) {
+    // A 1 m box standing 0.5 m above the ground; the sun at 45° throws its shadow one metre
+    // along the sun's horizontal direction; the opposite side stays lit.
     Material ground;
     ground.colour = {0.8f, 0.8f, 0.8f, 1};
     Material box;
-    RenderList list;
-    list.environment.ambient = glm::vec3(0.2f);
-    list.environment.sun.direction = {1, -1, 0}; // travels to +x and down: shadow falls at +x
-    list.environment.sun.shadowStrength = 1.0f;
-    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Plane).get(), &ground, Place({0, 0, 0}), 0});
-    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &box, Place({0, 1, 0}), 0});
     CameraView cam;
     cam.position = {0, 8, 0};
     cam.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
-    RenderFrame(list, std::span(&cam, 1));
-    const glm::vec4 shadowed = AtWorld(cam, {1.0f, 0, 0});
-    const glm::vec4 lit = AtWorld(cam, {-1.5f, 0, 0});
-    EXPECT_LT(shadowed.r, lit.r * 0.5f) << "shadowed " << shadowed.r << " lit " << lit.r;
-    // Lambert: the ground gets 0.8 × (0.2 ambient + cos 45°) in the light, 0.8 × 0.2 in shadow.
-    EXPECT_NEAR(lit.r, 0.8f * (0.2f + 0.7071f * 0.96f), 0.04f);
-    EXPECT_NEAR(shadowed.r, 0.8f * 0.2f, 0.04f);
+    const glm::vec3 horizontal[] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
+    for (const glm::vec3& h : horizontal) {
+        SCOPED_TRACE(testing::Message() << "sun toward " << h.x << ", " << h.z);
+        RenderList list;
+        list.environment.ambient = glm::vec3(0.2f);
+        list.environment.sun.direction = h + glm::vec3(0, -1, 0);
+        list.environment.sun.shadowStrength = 1.0f;
+        list.meshes.push_back({Mesh::Primitive(PrimitiveType::Plane).get(), &ground, Place({0, 0, 0}), 0});
+        list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &box, Place({0, 1, 0}), 0});
+        renderer->Settings().shadows = true;
+        RenderFrame(list, std::span(&cam, 1));
+        const glm::vec4 shadowed = AtWorld(cam, h * 1.0f);
+        const glm::vec4 lit = AtWorld(cam, h * -1.5f);
+        // Lambert: the ground gets 0.8 × (0.2 ambient + cos 45° × 0.96) lit, 0.8 × 0.2 in shadow.
+        EXPECT_NEAR(lit.r, 0.8f * (0.2f + 0.7071f * 0.96f), 0.04f);
+        EXPECT_NEAR(shadowed.r, 0.8f * 0.2f, 0.04f);
 
-    renderer->Settings().shadows = false;
-    RenderFrame(list, std::span(&cam, 1));
-    EXPECT_TRUE(Near(AtWorld(cam, {1.0f, 0, 0}), lit));
+        renderer->Settings().shadows = false;
+        RenderFrame(list, std::span(&cam, 1));
+        EXPECT_TRUE(Near(AtWorld(cam, h * 1.0f), lit));
+    }
 }
 
 TEST_F(RenderPixels, PointLightFogAndTransparency) {
