@@ -525,6 +525,19 @@ void PhysicsWorld::SetNeverSleep(BodyId id, bool on) {
     }
 }
 
+void PhysicsWorld::SetBodyLayer(BodyId id, int layer) {
+    DZ_BODY();
+    if (layer < 0 || layer >= kPhysicsLayerCount) {
+        Refuse("body: layer must be 0..31");
+        return;
+    }
+    if (b->desc.layer == layer) {
+        return;
+    }
+    b->desc.layer = layer;
+    impl->RefreshPairs(b->rb.get());
+}
+
 uint64_t PhysicsWorld::BodyUser(BodyId id) const {
     DZ_BODY(0);
     return b->desc.user;

@@ -9,7 +9,9 @@
 namespace dz {
 
 // Components travel through the backend as their handle packed into its opaque user value.
-inline uint64_t PackHandle(Handle h) { return (static_cast<uint64_t>(h.index) << 32) | h.generation; }
+inline uint64_t PackHandle(Handle h) {
+    return (static_cast<uint64_t>(h.index) << 32) | h.generation;
+}
 inline Handle UnpackHandle(uint64_t v) {
     return Handle{static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v & 0xffffffffu)};
 }

@@ -73,7 +73,7 @@ struct BodyRec {
     btEmptyShape empty;
     std::vector<ColliderRec*> colliders;                // every collider on it
     std::vector<ColliderRec*> children;                 // solid enabled ones, in compound order
-    bool direct = false; // the one child's shape stands in for the compound
+    bool direct = false;                                // the one child's shape stands in for the compound
     btTransform comOffset = btTransform::getIdentity(); // centre of mass in the body's frame
     glm::vec3 preLinear{0.0f}, preAngular{0.0f};        // velocities before the last step
     bool hasMoveTarget = false;

@@ -102,6 +102,8 @@ public:
     void Sleep(BodyId id);
     void WakeUp(BodyId id);
     void SetNeverSleep(BodyId id, bool on);
+    // The layer its solid colliders meet others on (each collider keeps its own for queries).
+    void SetBodyLayer(BodyId id, int layer);
     uint64_t BodyUser(BodyId id) const;
 
     // Colliders.

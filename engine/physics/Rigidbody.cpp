@@ -128,6 +128,7 @@ void Rigidbody::SyncBefore() {
     if (automaticCenterOfMass != applied.automatic || centerOfMass != applied.com) {
         automaticCenterOfMass ? w.ResetCenterOfMass(b) : w.SetCenterOfMass(b, centerOfMass);
     }
+    w.SetBodyLayer(b, gameObject().layer());
     Remember();
     if (!std::isfinite(mass) || mass <= 0.0f) {
         mass = applied.mass = w.Mass(b);

@@ -400,6 +400,14 @@ TEST_F(PhysicsScene, SettingsFromDataSetGravityAndTheLayerMatrix) {
     crate.AddComponent<Rigidbody>();
     Frames(60);
     EXPECT_LT(crate.transform.position().y, -1.0f);
+    // A body whose object changes layer at run time meets others on its new layer.
+    GameObject& ball = Box("Ball", {3, 1, 0}, {0.5f, 0.5f, 0.5f});
+    ball.SetLayer(9);
+    ball.AddComponent<Rigidbody>();
+    Frames(2);
+    ball.SetLayer(0);
+    Frames(60);
+    EXPECT_NEAR(ball.transform.position().y, 0.25f, 0.05f);
     EXPECT_FALSE(Physics::ApplySettings("not json", "bad.json"));
     Physics::IgnoreLayerCollision(8, 9, false);
 }
