@@ -37,6 +37,22 @@ public:
 };
 DZ_REGISTER_COMPONENT(TestPusher)
 
+// Stands in for the footstep component: its landing routine plays two steps 0.1 s apart.
+class TestFootSteps : public Component {
+public:
+    int steps = 0;
+    Routine JumpLand() {
+        ++steps;
+        co_await WaitSeconds{0.1};
+        ++steps;
+    }
+    static void Reflect(TypeBuilder<TestFootSteps>& t) {
+        t.Field("steps", &TestFootSteps::steps);
+        t.Message("JumpLand", &TestFootSteps::JumpLand);
+    }
+};
+DZ_REGISTER_COMPONENT(TestFootSteps)
+
 float AngleFromRest(const GameObject& o) {
     return AngleBetween(o.transform.localRotation(), glm::quat(1, 0, 0, 0));
 }
@@ -264,6 +280,60 @@ TEST_F(HealthWorld, KicksReachTheirAngleAndReturnToRest) {
     Frames(48);
     EXPECT_LT(AngleFromRest(*viewKick), 0.05f);
     EXPECT_LT(AngleFromRest(*weaponKick), 0.3f);
+}
+
+// Soft landings: on the feet the landing clip plays at the player at 0.1 and the footsteps
+// landing routine starts as a routine of the health component (it stops with the player); prone
+// the body clip plays on the player's own source at 0.8 and no steps.
+TEST_F(HealthWorld, SoftLandingSoundsAndFootsteps) {
+    GameObject& feet = world.CreateObject("Feet"); // not under the player, to tell the owners apart
+    auto* steps = feet.AddComponent<TestFootSteps>();
+    health->footStepScript = steps;
+    health->Grounded(1);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0], "land 0.1 on One shot audio");
+    EXPECT_EQ(steps->steps, 1);
+    Frames(1); // 0.125 s: the second step
+    EXPECT_EQ(steps->steps, 2);
+
+    sounds.clear();
+    health->Grounded(2);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0], "land_body 0.8 once on Player");
+    EXPECT_EQ(steps->steps, 2);
+
+    // The routine is the health's: switching the footstep component off does not stop it,
+    // switching the player off does.
+    health->Grounded(1);
+    steps->SetEnabled(false);
+    player->SetActive(false);
+    player->SetActive(true);
+    Frames(2);
+    EXPECT_EQ(steps->steps, 3);
+}
+
+// The third climb kick turns by (15, r, 10) with r a whole number from -5 to 4, drawn for each
+// pivot. With no return to rest the pivots end exactly on that turn after the 0.5 s kick.
+TEST_F(HealthWorld, ClimbKickYawIsAWholeNumberFromMinusFiveToFour) {
+    health->returnSpeed = 0.0f;
+    std::vector<int> seen;
+    for (int i = 0; i < 60; ++i) {
+        viewKick->transform.SetLocalRotation(glm::quat(1, 0, 0, 0));
+        weaponKick->transform.SetLocalRotation(glm::quat(1, 0, 0, 0));
+        health->ClimbEffect(3);
+        Frames(5); // 0.625 s
+        for (GameObject* pivot : {viewKick, weaponKick}) {
+            int match = 99;
+            for (int r = -6; r <= 5; ++r)
+                if (AngleBetween(pivot->transform.localRotation(),
+                                 EulerToQuat({15.0f, static_cast<float>(r), 10.0f})) < 1e-3f)
+                    match = r;
+            ASSERT_NE(match, 99) << "no whole yaw";
+            seen.push_back(match);
+        }
+    }
+    EXPECT_EQ(*std::min_element(seen.begin(), seen.end()), -5);
+    EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 4);
 }
 
 // The shake writes random turns into the view kick pivot, which is brought back to rest, so no
