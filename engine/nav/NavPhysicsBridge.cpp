@@ -6,6 +6,7 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Terrain.h"
 
 #include <algorithm>
 
@@ -78,6 +79,29 @@ void AddShape(const ShapeDesc& shape, const glm::vec3& objPos, const glm::quat& 
     }
 }
 
+// A terrain's trees block like the capsules its collider makes for them.
+void AddTrees(const TerrainCollider& collider, NavBuildInput& in) {
+    const Ref<Terrain> terrain = collider.GetComponent<Terrain>();
+    if (!terrain) {
+        return;
+    }
+    const TerrainData& data = terrain->Data();
+    for (const TreeInstance& t : data.trees) {
+        if (t.prototype < 0 || t.prototype >= static_cast<int>(data.prototypes.size())) {
+            continue;
+        }
+        const TreePrototype& p = data.prototypes[static_cast<size_t>(t.prototype)];
+        if (p.radius <= 0.0f || p.height <= 0.0f) {
+            continue;
+        }
+        const float radius = p.radius * t.widthScale;
+        const float height = std::max(p.height * t.heightScale, 2.0f * radius);
+        glm::vec3 foot = collider.transform().position() + data.TreeLocalPosition(t);
+        foot.y = terrain->SampleHeight(foot);
+        in.AddBox(foot + glm::vec3(0, height * 0.5f, 0), glm::vec3(radius, height * 0.5f, radius), 0.0f);
+    }
+}
+
 // Static, solid colliders: no body (moving bodies and kinematic platforms are not level), not a
 // trigger, not a character mover.
 void CollectStaticColliders(World& world, NavBuildInput& in) {
@@ -94,6 +118,9 @@ void CollectStaticColliders(World& world, NavBuildInput& in) {
         if (c->Describe(shape, offset, rot)) {
             const Transform& t = c->transform();
             AddShape(shape, t.position(), t.rotation(), offset, rot, in);
+        }
+        if (const auto* tc = dynamic_cast<const TerrainCollider*>(c)) {
+            AddTrees(*tc, in);
         }
     }
 }

@@ -68,12 +68,20 @@ TEST(NavPhysics, TerrainHeightfieldIsWalkableGroundAtItsHeight) {
                 4.0f * static_cast<float>(c) / 32.0f; // a 4 m rise along x
         }
     }
-    terrain->SetHeights(33, grid);
+    terrain->heightmapResolution = 33;
+    terrain->heights = grid;
+    // One tree of radius 1 and height 5 at the terrain's middle ((0, 0) in the world).
+    terrain->treePrototypes = {1.0f, 5.0f};
+    terrain->treeData = {0, 0.5f, 0, 0.5f, 1, 1};
+    terrain->Apply();
     land.AddComponent<TerrainCollider>();
     w.CreateObject("navigation").AddComponent<NavMeshSettings>();
     NavMesh* mesh = w.GetSystem<NavigationSystem>()->Mesh();
     ASSERT_NE(mesh, nullptr) << w.GetSystem<NavigationSystem>()->LastError();
-    for (float x : {-10.0f, 0.0f, 10.0f}) {
+    glm::vec3 under;
+    EXPECT_FALSE(mesh->SamplePosition({0, 2, 0}, 0.8f, under) && FlatDistance(under, {0, 0, 0}) < 0.8f)
+        << "the tree's trunk is no ground";
+    for (float x : {-10.0f, 10.0f}) {
         glm::vec3 hit;
         ASSERT_TRUE(mesh->SamplePosition({x, 5, 0}, 6, hit));
         EXPECT_NEAR(hit.y, terrain->SampleHeight({x, 0, 0}), 0.35f) << "at x = " << x;
