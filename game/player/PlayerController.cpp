@@ -50,8 +50,9 @@ void PlayerController::OnStart() {
         slideLimit = controller->slopeLimit - 0.2f;
     }
     jumpTimer = antiBunnyHopFactor;
+    walkRunPlayer = walkRunAnim ? walkRunAnim->GetComponent<Animation>() : Ref<Animation>();
     if (walkRunAnim) {
-        if (Ref<Animation> anim = walkRunAnim->GetComponent<Animation>()) {
+        if (Ref<Animation> anim = walkRunPlayer) {
             ClipPlayer& player = anim->Player();
             for (int i = 0; i < player.StateCount(); ++i)
                 player.StateAt(i).wrapMode = WrapMode::Loop;
@@ -174,9 +175,7 @@ void PlayerController::UpdateAirborne(float h, float v) {
 }
 
 void PlayerController::CrossFadeWalkRun(const char* clip, float playSpeed) {
-    if (!walkRunAnim)
-        return;
-    Ref<Animation> anim = walkRunAnim->GetComponent<Animation>();
+    Animation* anim = walkRunPlayer.Get();
     if (!anim)
         return;
     if (playSpeed >= 0.0f)

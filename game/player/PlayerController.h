@@ -13,6 +13,7 @@
 
 namespace dz {
 
+class Animation;
 class AnimationsCamera;
 class AudioSource;
 class CharacterMover;
@@ -154,6 +155,8 @@ private:
     void UpdateCapsuleAndPivot(float dt);
     void CrossFadeWalkRun(const char* clip, float playSpeed = -1.0f);
     void OffLadderMessage();
+    // walkRunAnim's clip player, found once.
+    Ref<Animation> walkRunPlayer;
 };
 
 } // namespace dz

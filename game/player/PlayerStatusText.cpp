@@ -1,7 +1,6 @@
 #include "game/player/PlayerStatusText.h"
 
 #include "engine/core/World.h"
-#include "engine/input/Input.h"
 #include "engine/ui/UIText.h"
 #include "game/player/HealthControllerPlayer.h"
 #include "game/player/PlayerController.h"
@@ -11,7 +10,6 @@
 namespace dz {
 
 namespace {
-const InputId kRestartKey("R");
 const char* PostureName(int state) {
     switch (state) {
     case 0: return "standing";
@@ -33,14 +31,6 @@ void PlayerStatusText::OnStart() {
 void PlayerStatusText::OnUpdate() {
     // The player object goes inactive on death; its components stay readable.
     const bool dead = !player || !player->gameObject().activeInHierarchy();
-    // Until the mission's fade exists, a key restarts the level after a death.
-    if (dead && Input::GetKeyDown(kRestartKey)) {
-        if (world().ActiveSceneIndex() >= 0)
-            world().LoadScene(world().ActiveSceneIndex());
-        else
-            world().LoadScene(world().ActiveSceneName());
-        return;
-    }
     if (!text)
         return;
     const int hp = health ? static_cast<int>(std::trunc(health->hitPoints)) : 0;
@@ -50,7 +40,7 @@ void PlayerStatusText::OnUpdate() {
     shownHitPoints = hp;
     shownState = state;
     shownDead = dead;
-    text->text = "HP " + std::to_string(hp) + "   " + (dead ? "dead - R restarts" : PostureName(state));
+    text->text = "HP " + std::to_string(hp) + "   " + (dead ? "dead - R or Enter restarts" : PostureName(state));
 }
 
 void PlayerStatusText::Reflect(TypeBuilder<PlayerStatusText>& t) {
