@@ -39,9 +39,9 @@ public:
     float minOffset = -6.0f; // range of the random yaw of fall and landing kicks, degrees
     float maxoffset = 6.0f;
     float kbtime = 0.3f; // duration of a kick, s (<= 0 is read as one frame)
-    // The object that shakes. When it is empty, or names anything but the view pivot, the
-    // shake goes to kickGO instead: only kickGO is brought back to rest, so shaking any other
-    // object would leave the view tilted for good.
+    // The object that shakes: always the view kick pivot. Only kickGO is brought back to rest, so
+    // shaking anything else would leave the view tilted for good; first activation points this
+    // at kickGO whatever the scene set, and the shake itself writes into kickGO.
     Ref<GameObject> kickGO3;
     // The footstep component whose "JumpLand" routine plays the landing steps; any component
     // that receives "JumpLand" fits, nothing plays without one.

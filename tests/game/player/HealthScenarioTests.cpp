@@ -3,6 +3,7 @@
 
 #include "app/ScenarioRunner.h"
 #include "engine/core/World.h"
+#include "engine/math/Rotation.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/player/HealthControllerPlayer.h"
 #include "game/player/PlayerController.h"
@@ -185,6 +186,44 @@ TEST(HealthOnTheRig, DeathIntoTheRagdollThenRestart) {
     EXPECT_TRUE(active[112].get<bool>());
     EXPECT_FLOAT_EQ(hp[112].get<float>(), 200.0f);
     EXPECT_LT(std::abs(before[112][2].get<float>()), 1.0f);
+}
+
+// The parachute's shake on the rig: the player walks off the 40-unit column, opens the canopy
+// after 1 s of free fall (Space), which shakes the view pivot for 0.5 s and kicks it; he lands
+// (a soft landing kick of 1 s) at about frame 222 and stands still from frame 240. The return to
+// rest keeps (1 - 1/60 x 2 x 0.5) of the pivot's turn per frame, so from at most ~10 degrees at
+// frame 290 (the landing kick over) 310 frames later about 10 x e^-5.2 = 0.06 degrees are left.
+TEST(HealthOnTheRig, ParachuteShakeLeavesTheViewLevel) {
+    json s = TrainingScenario(601);
+    const json pivot = Probe("Player/MouseControl/kickGO", "Transform", "localRotation");
+    s["timeline"] = json::array({
+        {{"frame", 0},
+         {"set",
+          {{"path", "Player"},
+           {"component", "Transform"},
+           {"field", "position"},
+           {"value", {12, 41.1, -32.5}}}},
+         {"axis", {{"Vertical", 1.0}}}},
+        {{"frame", 100}, {"press", json::array({"Space"})}},
+        {{"frame", 104}, {"probe", json::array({pivot, Probe("Player", "PlayerController", "parachute")})}},
+        {{"frame", 240}, {"axis", {{"Vertical", 0.0}}}},
+        {{"frame", 240}, {"probe", json::array({Probe("Player", "PlayerController", "grounded")})}},
+        {{"frame", 600}, {"probe", json::array({pivot})}},
+    });
+    const std::vector<json> lines = RunScenario(s);
+    auto rotation = Series(lines, "Player/MouseControl/kickGO", "Transform", "localRotation");
+    auto open = Series(lines, "Player", "PlayerController", "parachute");
+    auto grounded = Series(lines, "Player", "PlayerController", "grounded");
+    ASSERT_TRUE(rotation.count(104) && rotation.count(600) && open.count(104) && grounded.count(240));
+    EXPECT_TRUE(open[104].get<bool>());
+    EXPECT_TRUE(grounded[240].get<bool>());
+    auto angle = [](const json& q) {
+        return AngleBetween(
+            glm::quat(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>()),
+            glm::quat(1, 0, 0, 0));
+    };
+    EXPECT_GT(angle(rotation[104]), 0.5f); // shaken and kicked
+    EXPECT_LT(angle(rotation[600]), 0.1f); // back level
 }
 
 // The training level's kill zone: a player with armour far above any skill (9999) walks in and
