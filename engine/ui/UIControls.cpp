@@ -10,7 +10,9 @@
 
 #include <glm/common.hpp>
 
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace dz {
 namespace {
@@ -34,6 +36,19 @@ size_t CountCharacters(const std::string& s) {
     return n;
 }
 
+// "3" → integer 3, "0.5" → float 0.5, anything else → none.
+std::optional<MessageArg> ParseArgument(const std::string& text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    int32_t i = 0;
+    if (auto r = std::from_chars(begin, end, i); r.ec == std::errc() && r.ptr == end)
+        return MessageArg(i);
+    float f = 0;
+    if (auto r = std::from_chars(begin, end, f); r.ec == std::errc() && r.ptr == end && std::isfinite(f))
+        return MessageArg(f);
+    return std::nullopt;
+}
+
 } // namespace
 
 // ---- binding ----
@@ -54,14 +69,22 @@ void UIControl::SendBound(const char* what, const MessageArg& arg) const {
 // ---- button ----
 
 UIButton::UIButton(const UIButton& other)
-    : UIControl(other), normalColor(other.normalColor), pressedColor(other.pressedColor),
-      disabledColor(other.disabledColor) {}
+    : UIControl(other), argument(other.argument), normalColor(other.normalColor),
+      pressedColor(other.pressedColor), disabledColor(other.disabledColor) {}
 
 void UIButton::Click() {
     if (!interactable)
         return;
     ++clickCount;
-    SendBound("the click");
+    if (argument.empty()) {
+        SendBound("the click");
+    } else if (auto number = ParseArgument(argument)) {
+        SendBound("the click", *number);
+    } else if (!badArgumentReported) {
+        badArgumentReported = true;
+        Log::Warning(gameObject().Path() + ": the click's argument '" + argument +
+                     "' is not a number; messages carry numbers only (add a run-time click handler instead)");
+    }
     // A handler may add or remove handlers; walk a copy.
     std::vector<std::function<void()>> now = handlers;
     for (auto& h : now)
@@ -77,6 +100,7 @@ void UIButton::Reflect(TypeBuilder<UIButton>& t) {
     t.Field("interactable", &UIButton::interactable);
     t.Field("target", &UIButton::target);
     t.Field("method", &UIButton::method);
+    t.Field("argument", &UIButton::argument);
     t.Field("normalColor", &UIButton::normalColor);
     t.Field("pressedColor", &UIButton::pressedColor);
     t.Field("disabledColor", &UIButton::disabledColor);

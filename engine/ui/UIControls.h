@@ -52,6 +52,9 @@ private:
 
 class UIButton : public UIControl {
 public:
+    // A number sent with the click ("SpecficLevelBtn" with the level's index); empty: none. A
+    // whole number arrives as an integer, others as a float.
+    std::string argument;
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
@@ -74,6 +77,7 @@ public:
 
 private:
     std::vector<std::function<void()>> handlers;
+    bool badArgumentReported = false;
 };
 
 class UISlider : public UIControl {

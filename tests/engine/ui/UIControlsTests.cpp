@@ -23,10 +23,12 @@ struct MenuReceiver : Component {
         values.push_back(v);
     }
     void Submit() { calls.push_back("Submit"); }
+    void SpecficLevelBtn(int level) { calls.push_back("SpecficLevelBtn " + std::to_string(level)); }
     static void Reflect(TypeBuilder<MenuReceiver>& t) {
         t.Message("PauseButton", &MenuReceiver::PauseButton);
         t.Message("OnSoundChange", &MenuReceiver::OnSoundChange);
         t.Message("Submit", &MenuReceiver::Submit);
+        t.Message("SpecficLevelBtn", &MenuReceiver::SpecficLevelBtn);
     }
 };
 DZ_REGISTER_COMPONENT(MenuReceiver)
@@ -106,6 +108,16 @@ TEST_F(ControlsScene, RunnerClickByPath) {
     copy.GetComponent<UIButton>()->Click();
     EXPECT_EQ(handled, 3);
     EXPECT_EQ(receiver->calls.size(), 4u);
+    // A bound number goes with the click.
+    auto* level = copy.GetComponent<UIButton>().Get();
+    level->method = "SpecficLevelBtn";
+    level->argument = "3";
+    level->Click();
+    EXPECT_EQ(receiver->calls.back(), "SpecficLevelBtn 3");
+    level->argument = "three";
+    level->Click();
+    EXPECT_TRUE(log.Contains("not a number"));
+    EXPECT_EQ(receiver->calls.size(), 5u);
 }
 
 TEST_F(ControlsScene, SliderTakesItsValueFromThePointer) {
