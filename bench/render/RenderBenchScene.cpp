@@ -115,15 +115,23 @@ void BuildScene(World& world, const Options& o) {
     // aspect covers a bit under half of it, out to the fog.
     std::mt19937 rng(20261223u);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const Color palette[] = {{0.8f, 0.3f, 0.25f, 1}, {0.3f, 0.6f, 0.8f, 1}, {0.85f, 0.8f, 0.4f, 1},
-                             {0.5f, 0.5f, 0.55f, 1}, {0.35f, 0.7f, 0.35f, 1}};
+    const Color palette[] = {{0.8f, 0.3f, 0.25f, 1},
+                             {0.3f, 0.6f, 0.8f, 1},
+                             {0.85f, 0.8f, 0.4f, 1},
+                             {0.5f, 0.5f, 0.55f, 1},
+                             {0.35f, 0.7f, 0.35f, 1}};
     for (int i = 0; i < o.objects; ++i) {
         const float u = unit(rng);
-        MeshAsset* mesh = u < 0.5f ? box : u < 0.65f ? cylinder : u < 0.8f ? cone : u < 0.9f ? sphere : capsule;
+        MeshAsset* mesh = u < 0.5f    ? box
+                          : u < 0.65f ? cylinder
+                          : u < 0.8f  ? cone
+                          : u < 0.9f  ? sphere
+                                      : capsule;
         // A third in the view's wedge (±40° around +z), the rest anywhere around: about half
         // of them in view.
         const bool ahead = i % 3 == 0;
-        const float angle = ahead ? glm::radians(-40.0f + 80.0f * unit(rng)) : glm::two_pi<float>() * unit(rng);
+        const float angle =
+            ahead ? glm::radians(-40.0f + 80.0f * unit(rng)) : glm::two_pi<float>() * unit(rng);
         const float radius = 6.0f + 84.0f * std::sqrt(unit(rng));
         GameObject& obj = world.CreateObject("Object");
         const float s = 0.6f + 1.4f * unit(rng);
@@ -203,7 +211,8 @@ int RunRenderScene(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         world.RunFrame(dt);
         renderer.Finish(); // the frame is done when llvmpipe has drawn it, as a swap would wait
-        frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        frameMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         cpuMs.push_back(system.LastCpuMs());
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
@@ -219,7 +228,8 @@ int RunRenderScene(int argc, char** argv) {
     }
     std::vector<double> sorted = frameMs;
     std::sort(sorted.begin(), sorted.end());
-    const double p99 = sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(sorted.size())))];
+    const double p99 =
+        sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(sorted.size())))];
     const double mean = sum / static_cast<double>(frameMs.size());
     long total = 0;
     for (const MeshInstance& m : system.List().meshes) {
@@ -227,10 +237,11 @@ int RunRenderScene(int argc, char** argv) {
     }
     std::printf("{\"scene\":\"render\",\"n\":%d,\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.1f,"
                 "\"mean_ms\":%.3f,\"p99_ms\":%.3f,\"cpu_ms\":%.3f,\"triangles_total\":%ld,\"in_view\":%d,"
-                "\"triangles_drawn\":%ld,\"shadow_casters\":%d,\"draw_calls\":%d,\"particles\":%d,\"wall_s\":%.2f,\"renderer\":\"%s\"}\n",
+                "\"triangles_drawn\":%ld,\"shadow_casters\":%d,\"draw_calls\":%d,\"particles\":%d,\"wall_s\":"
+                "%.2f,\"renderer\":\"%s\"}\n",
                 o.objects, o.width, o.height, o.frames, 1000.0 / mean, mean, p99,
-                cpuSum / static_cast<double>(cpuMs.size()), total, stats.instances, stats.triangles, stats.shadowCasters, stats.drawCalls,
-                stats.particles, wall, context->RendererName().c_str());
+                cpuSum / static_cast<double>(cpuMs.size()), total, stats.instances, stats.triangles,
+                stats.shadowCasters, stats.drawCalls, stats.particles, wall, context->RendererName().c_str());
     world.RemoveSystem(&system);
     return 0;
 }

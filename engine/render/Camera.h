@@ -13,10 +13,10 @@
 namespace dz {
 
 enum class ClearFlags : uint8_t {
-    Sky,        // the sky gradient, and depth
-    SolidColour,// the background colour, and depth
-    DepthOnly,  // keep the colour below, clear depth: draws on top of earlier cameras
-    Nothing,    // keep both
+    Sky,         // the sky gradient, and depth
+    SolidColour, // the background colour, and depth
+    DepthOnly,   // keep the colour below, clear depth: draws on top of earlier cameras
+    Nothing,     // keep both
 };
 
 struct Ray {
@@ -27,16 +27,16 @@ struct Ray {
 struct CameraView {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f}; // looks along its +z, up +y
-    float fieldOfView = 60.0f; // vertical, degrees, clamped to 1..179
-    float nearClip = 0.3f;     // metres
-    float farClip = 1000.0f;   // metres
-    float aspect = 0.0f;       // width / height; 0 takes the viewport's
-    float depth = 0.0f;        // cameras draw in rising depth; later ones draw over earlier ones
+    float fieldOfView = 60.0f;                  // vertical, degrees, clamped to 1..179
+    float nearClip = 0.3f;                      // metres
+    float farClip = 1000.0f;                    // metres
+    float aspect = 0.0f;                        // width / height; 0 takes the viewport's
+    float depth = 0.0f; // cameras draw in rising depth; later ones draw over earlier ones
     ClearFlags clear = ClearFlags::Sky;
     glm::vec4 background{0.19f, 0.30f, 0.47f, 1.0f}; // for SolidColour
-    uint32_t cullingMask = 0xFFFFFFFFu;                // bit n set: draws objects on layer n
+    uint32_t cullingMask = 0xFFFFFFFFu;              // bit n set: draws objects on layer n
     glm::vec4 viewport{0.0f, 0.0f, 1.0f, 1.0f};      // x, y, w, h as fractions; origin bottom left
-    bool drawsShadows = true; // may place the shadow map (the first such camera does)
+    bool drawsShadows = true;                        // may place the shadow map (the first such camera does)
 
     // Pixel rectangle (x, y, w, h; origin bottom left) in a target of the given size.
     glm::ivec4 PixelRect(glm::ivec2 target) const;

@@ -18,7 +18,8 @@ uint32_t PackColour(const glm::vec4& colour) {
         }
         return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
     };
-    return channel(colour.r) | (channel(colour.g) << 8) | (channel(colour.b) << 16) | (channel(colour.a) << 24);
+    return channel(colour.r) | (channel(colour.g) << 8) | (channel(colour.b) << 16) |
+           (channel(colour.a) << 24);
 }
 
 Canvas2D::Canvas2D() {
@@ -37,7 +38,9 @@ void Canvas2D::Begin(int w, int h) {
     clips.push_back(Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
 }
 
-void Canvas2D::PushClip(const Rect& rect) { clips.push_back(clips.back().Intersect(rect)); }
+void Canvas2D::PushClip(const Rect& rect) {
+    clips.push_back(clips.back().Intersect(rect));
+}
 
 void Canvas2D::PopClip() {
     if (clips.size() > 1) {
@@ -72,8 +75,8 @@ void Canvas2D::DrawImage(const Rect& rect, Texture* texture, const glm::vec4& ti
                                   {rect.x + rect.width, rect.y},
                                   {rect.x + rect.width, rect.y + rect.height},
                                   {rect.x, rect.y + rect.height}};
-    const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.x + uv.width, uv.y}, {uv.x + uv.width, uv.y + uv.height},
-                              {uv.x, uv.y + uv.height}};
+    const glm::vec2 uvs[4] = {
+        {uv.x, uv.y}, {uv.x + uv.width, uv.y}, {uv.x + uv.width, uv.y + uv.height}, {uv.x, uv.y + uv.height}};
     DrawQuad(corners, uvs, tint, texture);
 }
 
@@ -141,12 +144,13 @@ glm::vec2 Canvas2D::DrawText(const Font& font, float size, const glm::vec4& colo
     size_t start = 0;
     for (;;) {
         const size_t end = text.find('\n', start);
-        const std::string_view line = text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
+        const std::string_view line =
+            text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
         float lineWidth = 0;
         if (align != TextAlign::Left) {
             lineWidth = font.Measure(line, size).x;
         }
-        const float offset = align == TextAlign::Centre ? (widest - lineWidth) * 0.5f
+        const float offset = align == TextAlign::Centre  ? (widest - lineWidth) * 0.5f
                              : align == TextAlign::Right ? widest - lineWidth
                                                          : 0.0f;
         if ((c >> 24) != 0) {

@@ -35,7 +35,7 @@ struct CanvasBatch {
     Texture* texture = nullptr; // null: untextured only
     uint32_t first = 0;         // first vertex (triangles, 3 vertices each)
     uint32_t count = 0;
-    Rect clip;                  // pixels; the whole canvas when nothing is clipped
+    Rect clip; // pixels; the whole canvas when nothing is clipped
 };
 
 enum class TextAlign { Left, Centre, Right };

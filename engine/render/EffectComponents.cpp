@@ -68,8 +68,12 @@ void ParticleSystem::OnEnable() {
     }
 }
 
-void ParticleSystem::OnDisable() { LiveList<ParticleSystem>::Remove(liveSlot); }
-ParticleSystem::~ParticleSystem() { LiveList<ParticleSystem>::Remove(liveSlot); }
+void ParticleSystem::OnDisable() {
+    LiveList<ParticleSystem>::Remove(liveSlot);
+}
+ParticleSystem::~ParticleSystem() {
+    LiveList<ParticleSystem>::Remove(liveSlot);
+}
 
 template <class F> static void ForSelfAndChildren(ParticleSystem& self, bool withChildren, F&& f) {
     if (!withChildren) {
@@ -132,7 +136,9 @@ void LineRenderer::Reflect(TypeBuilder<LineRenderer>& t) {
 }
 DZ_REGISTER_COMPONENT(LineRenderer)
 
-void LineRenderer::SetPositionCount(int n) { positions.resize(static_cast<size_t>(std::clamp(n, 0, 100000))); }
+void LineRenderer::SetPositionCount(int n) {
+    positions.resize(static_cast<size_t>(std::clamp(n, 0, 100000)));
+}
 
 void LineRenderer::SetPosition(int index, const glm::vec3& p) {
     if (index < 0 || index >= positionCount()) {
@@ -156,8 +162,14 @@ const LineStrip& LineRenderer::Strip() {
     return strip;
 }
 
-void LineRenderer::OnEnable() { LiveList<LineRenderer>::Add(this, liveSlot); }
-void LineRenderer::OnDisable() { LiveList<LineRenderer>::Remove(liveSlot); }
-LineRenderer::~LineRenderer() { LiveList<LineRenderer>::Remove(liveSlot); }
+void LineRenderer::OnEnable() {
+    LiveList<LineRenderer>::Add(this, liveSlot);
+}
+void LineRenderer::OnDisable() {
+    LiveList<LineRenderer>::Remove(liveSlot);
+}
+LineRenderer::~LineRenderer() {
+    LiveList<LineRenderer>::Remove(liveSlot);
+}
 
 } // namespace dz

@@ -16,9 +16,9 @@ class ParticleSystem : public Component {
 public:
     ParticlePreset preset = ParticlePreset::Smoke;
     bool playOnAwake = true;
-    int looping = -1;         // -1 as the preset says, 0 once, 1 repeat
-    float rate = -1.0f;       // particles per second; negative: the preset's
-    int burst = -1;           // particles at each cycle start; negative: the preset's
+    int looping = -1;   // -1 as the preset says, 0 once, 1 repeat
+    float rate = -1.0f; // particles per second; negative: the preset's
+    int burst = -1;     // particles at each cycle start; negative: the preset's
     int maxParticles = 100;
     float sizeScale = 1.0f;
     float speedScale = 1.0f;

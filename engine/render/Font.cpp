@@ -94,8 +94,8 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
     font->path = path;
     font->data = std::move(bytes);
     font->info = std::make_unique<Info>();
-    if (font->data.empty() ||
-        !stbtt_InitFont(&font->info->font, font->data.data(), stbtt_GetFontOffsetForIndex(font->data.data(), 0))) {
+    if (font->data.empty() || !stbtt_InitFont(&font->info->font, font->data.data(),
+                                              stbtt_GetFontOffsetForIndex(font->data.data(), 0))) {
         Log::Error("render: font '" + path + "' is not a TrueType font");
         return nullptr;
     }
@@ -156,7 +156,8 @@ const FontAtlas& Font::Atlas(float size) const {
         if (!stbtt_PackBegin(&pc, pixels.data(), side, side, 0, 1, nullptr)) {
             break;
         }
-        const int ok = stbtt_PackFontRanges(&pc, data.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
+        const int ok =
+            stbtt_PackFontRanges(&pc, data.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
         stbtt_PackEnd(&pc);
         if (ok || side >= 4096) {
             break;
@@ -193,7 +194,8 @@ const Glyph& FontAtlas::Get(uint32_t codepoint) const {
 
 float FontAtlas::Kerning(uint32_t left, uint32_t right) const {
     const auto* font = static_cast<const stbtt_fontinfo*>(fontInfo);
-    return static_cast<float>(stbtt_GetCodepointKernAdvance(font, static_cast<int>(left), static_cast<int>(right))) *
+    return static_cast<float>(
+               stbtt_GetCodepointKernAdvance(font, static_cast<int>(left), static_cast<int>(right))) *
            kernScale;
 }
 

@@ -12,7 +12,7 @@ namespace dz {
 
 struct WindowDesc {
     std::string title = "Dropzone";
-    int width = 1280;  // pixels; values below 64 fall back to 1280 × 720
+    int width = 1280; // pixels; values below 64 fall back to 1280 × 720
     int height = 720;
     bool resizable = true;
     bool fullscreen = false; // desktop full screen (no mode change)

@@ -21,12 +21,12 @@ enum class BlendMode : uint8_t {
 
 struct Material {
     std::string name;
-    glm::vec4 colour{1.0f};                // multiplies the texture; alpha is opacity
-    std::shared_ptr<Texture> texture;      // null: plain colour
-    glm::vec2 tiling{1.0f};                // texture repeats over the surface
-    glm::vec3 emission{0.0f};              // added light, unaffected by lighting and fog-faded
+    glm::vec4 colour{1.0f};           // multiplies the texture; alpha is opacity
+    std::shared_ptr<Texture> texture; // null: plain colour
+    glm::vec2 tiling{1.0f};           // texture repeats over the surface
+    glm::vec3 emission{0.0f};         // added light, unaffected by lighting and fog-faded
     BlendMode blend = BlendMode::Opaque;
-    bool unlit = false;                    // colour × texture + emission, no lighting
+    bool unlit = false; // colour × texture + emission, no lighting
     bool castShadows = true;
     bool receiveShadows = true;
 

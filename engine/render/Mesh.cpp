@@ -28,8 +28,7 @@ constexpr std::array<Named, 7> kNames = {{{"box", PrimitiveType::Box},
 // Adds a grid of (columns+1) × (rows+1) vertices from a surface function, with triangles wound
 // clockwise seen from outside for a surface where u runs around +y from +x toward +z and v runs
 // from bottom to top.
-template <typename F>
-void AddGrid(Mesh& mesh, int columns, int rows, F&& surface) {
+template <typename F> void AddGrid(Mesh& mesh, int columns, int rows, F&& surface) {
     const auto base = static_cast<uint32_t>(mesh.vertices.size());
     for (int r = 0; r <= rows; ++r) {
         for (int c = 0; c <= columns; ++c) {
@@ -100,7 +99,9 @@ const char* PrimitiveTypeName(PrimitiveType type) {
     return "box";
 }
 
-Mesh::~Mesh() { gpu::DeleteBuffersLater(vao, vbo, ibo, generation); }
+Mesh::~Mesh() {
+    gpu::DeleteBuffersLater(vao, vbo, ibo, generation);
+}
 
 void Mesh::Changed() {
     dirty = true;
@@ -174,7 +175,8 @@ std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, in
         const bool top = row > rings;
         const int local = top ? row - rings - 1 : row;
         const float t = static_cast<float>(local) / static_cast<float>(rings);
-        const float polar = top ? (1.0f - t) * glm::half_pi<float>() : glm::pi<float>() - t * glm::half_pi<float>();
+        const float polar =
+            top ? (1.0f - t) * glm::half_pi<float>() : glm::pi<float>() - t * glm::half_pi<float>();
         const glm::vec3 d = Around(u) * std::sin(polar) + glm::vec3(0, std::cos(polar), 0);
         out.position = d * radius + glm::vec3(0, top ? half : -half, 0);
         out.normal = d;
@@ -218,7 +220,8 @@ std::shared_ptr<Mesh> Mesh::Plane(float size, int subdivisions) {
         for (uint32_t c = 0; c <= n; ++c) {
             const float u = static_cast<float>(c) / static_cast<float>(n);
             const float v = static_cast<float>(r) / static_cast<float>(n);
-            mesh->vertices.push_back({{(u - 0.5f) * size, 0.0f, (v - 0.5f) * size}, {0, 1, 0}, {u, 1.0f - v}});
+            mesh->vertices.push_back(
+                {{(u - 0.5f) * size, 0.0f, (v - 0.5f) * size}, {0, 1, 0}, {u, 1.0f - v}});
         }
     }
     for (uint32_t r = 0; r < n; ++r) {
@@ -234,7 +237,8 @@ std::shared_ptr<Mesh> Mesh::Quad(float size) {
     auto mesh = std::make_shared<Mesh>();
     const float h = size * 0.5f;
     const glm::vec3 n(0, 0, -1);
-    mesh->vertices = {{{-h, -h, 0}, n, {0, 1}}, {{h, -h, 0}, n, {1, 1}}, {{h, h, 0}, n, {1, 0}}, {{-h, h, 0}, n, {0, 0}}};
+    mesh->vertices = {
+        {{-h, -h, 0}, n, {0, 1}}, {{h, -h, 0}, n, {1, 1}}, {{h, h, 0}, n, {1, 0}}, {{-h, h, 0}, n, {0, 0}}};
     mesh->indices = {0, 3, 2, 0, 2, 1};
     return Finish(mesh, "quad");
 }
@@ -270,8 +274,8 @@ unsigned Mesh::GpuVertexArray() {
     }
     if (dirty) {
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                     vertices.data(), GL_STATIC_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                      indices.data(), GL_STATIC_DRAW);
         dirty = false;

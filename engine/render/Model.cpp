@@ -19,7 +19,8 @@ bool ReadVector(const nlohmann::json& j, const char* key, int n, float* out, con
         return true;
     }
     const nlohmann::json& v = j[key];
-    if (!v.is_array() || static_cast<int>(v.size()) < n - (n == 4 ? 1 : 0) || static_cast<int>(v.size()) > n) {
+    if (!v.is_array() || static_cast<int>(v.size()) < n - (n == 4 ? 1 : 0) ||
+        static_cast<int>(v.size()) > n) {
         problem = where + ": '" + key + "' must be an array of " + std::to_string(n) + " numbers";
         return false;
     }
@@ -76,8 +77,10 @@ bool ParseModel(const nlohmann::json& json, const std::string& source, MeshAsset
         float position[3] = {0, 0, 0}, rotation[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
         float colour[4] = {1, 1, 1, 1}, emission[3] = {0, 0, 0};
         std::string problem;
-        if (!ReadVector(p, "position", 3, position, where, problem) || !ReadVector(p, "rotation", 3, rotation, where, problem) ||
-            !ReadVector(p, "scale", 3, scale, where, problem) || !ReadVector(p, "color", 4, colour, where, problem) ||
+        if (!ReadVector(p, "position", 3, position, where, problem) ||
+            !ReadVector(p, "rotation", 3, rotation, where, problem) ||
+            !ReadVector(p, "scale", 3, scale, where, problem) ||
+            !ReadVector(p, "color", 4, colour, where, problem) ||
             !ReadVector(p, "emission", 3, emission, where, problem)) {
             Log::Warning(problem + ", part skipped");
             continue;
@@ -97,7 +100,8 @@ bool ParseModel(const nlohmann::json& json, const std::string& source, MeshAsset
             Log::Warning(where + ": unknown blend '" + blend + "', using opaque");
         }
         if (p.contains("texture") && p["texture"].is_string()) {
-            part.material.texture = Texture::Load(RenderDataPath("textures/" + p["texture"].get<std::string>()));
+            part.material.texture =
+                Texture::Load(RenderDataPath("textures/" + p["texture"].get<std::string>()));
         }
         out.parts.push_back(std::move(part));
     }

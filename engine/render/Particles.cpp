@@ -11,11 +11,12 @@
 namespace dz {
 
 bool ParseParticlePreset(const std::string& name, ParticlePreset& out) {
-    static const std::array<std::pair<const char*, ParticlePreset>, 5> names = {{{"smoke", ParticlePreset::Smoke},
-                                                                                 {"sparks", ParticlePreset::Sparks},
-                                                                                 {"dust", ParticlePreset::Dust},
-                                                                                 {"fire", ParticlePreset::Fire},
-                                                                                 {"explosion", ParticlePreset::Explosion}}};
+    static const std::array<std::pair<const char*, ParticlePreset>, 5> names = {
+        {{"smoke", ParticlePreset::Smoke},
+         {"sparks", ParticlePreset::Sparks},
+         {"dust", ParticlePreset::Dust},
+         {"fire", ParticlePreset::Fire},
+         {"explosion", ParticlePreset::Explosion}}};
     for (const auto& [n, p] : names) {
         if (name == n) {
             out = p;

@@ -18,22 +18,22 @@ enum class ParticlePreset : uint8_t { Smoke, Sparks, Dust, Fire, Explosion };
 bool ParseParticlePreset(const std::string& name, ParticlePreset& out);
 
 struct ParticleSettings {
-    float duration = 1.0f;       // seconds of emission per cycle
-    bool looping = true;         // start a new cycle after duration
+    float duration = 1.0f; // seconds of emission per cycle
+    bool looping = true;   // start a new cycle after duration
     bool playOnStart = true;
-    float rate = 10.0f;          // particles per second while emitting
-    int burst = 0;               // particles emitted at once when a cycle starts
-    int maxParticles = 100;      // pool size; emission beyond it is dropped
+    float rate = 10.0f;                           // particles per second while emitting
+    int burst = 0;                                // particles emitted at once when a cycle starts
+    int maxParticles = 100;                       // pool size; emission beyond it is dropped
     float lifetimeMin = 1.0f, lifetimeMax = 2.0f; // seconds
     float speedMin = 0.5f, speedMax = 1.0f;       // m/s along the emission direction
-    float coneAngle = 25.0f;     // degrees around the emitter's +z; 180 = all directions
-    float shapeRadius = 0.0f;    // particles start within this sphere around the emitter, m
+    float coneAngle = 25.0f;                      // degrees around the emitter's +z; 180 = all directions
+    float shapeRadius = 0.0f;                     // particles start within this sphere around the emitter, m
     float sizeStart = 0.3f, sizeEnd = 0.6f;       // metres across
     glm::vec4 colourStart{1.0f}, colourEnd{1.0f, 1.0f, 1.0f, 0.0f};
-    glm::vec3 gravity{0.0f};     // m/s², world space
-    float drag = 0.0f;           // per second; velocity × (1 − drag·dt)
-    bool additive = false;       // add light (fire, sparks) rather than blend (smoke, dust)
-    float stretch = 0.0f;        // seconds of motion the quad is stretched along (sparks)
+    glm::vec3 gravity{0.0f}; // m/s², world space
+    float drag = 0.0f;       // per second; velocity × (1 − drag·dt)
+    bool additive = false;   // add light (fire, sparks) rather than blend (smoke, dust)
+    float stretch = 0.0f;    // seconds of motion the quad is stretched along (sparks)
 
     static ParticleSettings Preset(ParticlePreset preset);
 };
@@ -53,9 +53,9 @@ public:
     // Changing the pool size reallocates; do it outside per-frame paths.
     void SetSettings(const ParticleSettings& s);
 
-    void Play();                     // starts (or restarts) emitting
-    void Stop(bool clear = false);   // stops emitting; live particles fade unless cleared
-    void Emit(int count);            // emits now, whether playing or not
+    void Play();                   // starts (or restarts) emitting
+    void Stop(bool clear = false); // stops emitting; live particles fade unless cleared
+    void Emit(int count);          // emits now, whether playing or not
     bool IsEmitting() const { return emitting; }
     bool IsAlive() const { return emitting || count > 0; } // still has something to show
     int ParticleCount() const { return count; }
@@ -87,7 +87,7 @@ private:
 // cables).
 struct LineStrip {
     std::vector<glm::vec3> points;
-    bool worldSpace = true;        // else the points are in `transform`'s space
+    bool worldSpace = true; // else the points are in `transform`'s space
     glm::mat4 transform{1.0f};
     float startWidth = 0.05f, endWidth = 0.05f; // metres
     glm::vec4 startColour{1.0f}, endColour{1.0f};

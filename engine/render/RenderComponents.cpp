@@ -24,7 +24,8 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
     t.Field("nearClipPlane", &Camera::nearClipPlane);
     t.Field("farClipPlane", &Camera::farClipPlane);
     t.Property<float>(
-        "aspect", [](const Camera& c) { return c.Aspect(); }, [](Camera& c, const float& v) { c.aspect = v; });
+        "aspect", [](const Camera& c) { return c.Aspect(); },
+        [](Camera& c, const float& v) { c.aspect = v; });
     t.Field("depth", &Camera::depth);
     t.Field("clearFlags", &Camera::clearFlags);
     t.Field("backgroundColor", &Camera::backgroundColor);
@@ -102,9 +103,15 @@ Ray Camera::ViewportPointToRay(const glm::vec2& viewport) const {
                               size);
 }
 
-void Camera::OnEnable() { LiveList<Camera>::Add(this, liveSlot); }
-void Camera::OnDisable() { LiveList<Camera>::Remove(liveSlot); }
-Camera::~Camera() { LiveList<Camera>::Remove(liveSlot); }
+void Camera::OnEnable() {
+    LiveList<Camera>::Add(this, liveSlot);
+}
+void Camera::OnDisable() {
+    LiveList<Camera>::Remove(liveSlot);
+}
+Camera::~Camera() {
+    LiveList<Camera>::Remove(liveSlot);
+}
 
 // ---- Light ----
 
@@ -118,9 +125,15 @@ void Light::Reflect(TypeBuilder<Light>& t) {
 }
 DZ_REGISTER_COMPONENT(Light)
 
-void Light::OnEnable() { LiveList<Light>::Add(this, liveSlot); }
-void Light::OnDisable() { LiveList<Light>::Remove(liveSlot); }
-Light::~Light() { LiveList<Light>::Remove(liveSlot); }
+void Light::OnEnable() {
+    LiveList<Light>::Add(this, liveSlot);
+}
+void Light::OnDisable() {
+    LiveList<Light>::Remove(liveSlot);
+}
+Light::~Light() {
+    LiveList<Light>::Remove(liveSlot);
+}
 
 // ---- MeshRenderer ----
 
@@ -176,9 +189,15 @@ void MeshRenderer::SyncMaterials() {
     }
 }
 
-void MeshRenderer::OnEnable() { LiveList<MeshRenderer>::Add(this, liveSlot); }
-void MeshRenderer::OnDisable() { LiveList<MeshRenderer>::Remove(liveSlot); }
-MeshRenderer::~MeshRenderer() { LiveList<MeshRenderer>::Remove(liveSlot); }
+void MeshRenderer::OnEnable() {
+    LiveList<MeshRenderer>::Add(this, liveSlot);
+}
+void MeshRenderer::OnDisable() {
+    LiveList<MeshRenderer>::Remove(liveSlot);
+}
+MeshRenderer::~MeshRenderer() {
+    LiveList<MeshRenderer>::Remove(liveSlot);
+}
 
 // ---- RenderEnvironment ----
 
@@ -195,8 +214,14 @@ void RenderEnvironment::Reflect(TypeBuilder<RenderEnvironment>& t) {
 }
 DZ_REGISTER_COMPONENT(RenderEnvironment)
 
-void RenderEnvironment::OnEnable() { LiveList<RenderEnvironment>::Add(this, liveSlot); }
-void RenderEnvironment::OnDisable() { LiveList<RenderEnvironment>::Remove(liveSlot); }
-RenderEnvironment::~RenderEnvironment() { LiveList<RenderEnvironment>::Remove(liveSlot); }
+void RenderEnvironment::OnEnable() {
+    LiveList<RenderEnvironment>::Add(this, liveSlot);
+}
+void RenderEnvironment::OnDisable() {
+    LiveList<RenderEnvironment>::Remove(liveSlot);
+}
+RenderEnvironment::~RenderEnvironment() {
+    LiveList<RenderEnvironment>::Remove(liveSlot);
+}
 
 } // namespace dz

@@ -13,7 +13,9 @@
 
 namespace dz {
 
-inline glm::vec4 ToVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+inline glm::vec4 ToVec4(const Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
 
 class Camera : public Component {
 public:
@@ -24,7 +26,7 @@ public:
     float depth = 0.0f;           // draw order; higher draws later, over lower
     ClearFlags clearFlags = ClearFlags::Sky;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
-    int cullingMask = -1;         // bit n: draws layer n
+    int cullingMask = -1;                   // bit n: draws layer n
     glm::vec4 rect{0.0f, 0.0f, 1.0f, 1.0f}; // viewport x, y, w, h as fractions, origin bottom left
 
     static void Reflect(TypeBuilder<Camera>& t);
@@ -56,9 +58,9 @@ public:
     LightType type = LightType::Point;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     float intensity = 1.0f;
-    float range = 10.0f;          // point lights, metres
-    bool shadows = true;          // the directional light only
-    float shadowStrength = 0.8f;  // 0..1
+    float range = 10.0f;         // point lights, metres
+    bool shadows = true;         // the directional light only
+    float shadowStrength = 0.8f; // 0..1
 
     static void Reflect(TypeBuilder<Light>& t);
     void OnEnable() override;
@@ -70,11 +72,11 @@ public:
 
 class MeshRenderer : public Component {
 public:
-    AssetRef<MeshAsset> mesh;        // "box", "sphere", "capsule", "cylinder", "cone", "plane", "quad" or a model
+    AssetRef<MeshAsset> mesh; // "box", "sphere", "capsule", "cylinder", "cone", "plane", "quad" or a model
     Color color{1.0f, 1.0f, 1.0f, 1.0f}; // tints every part; alpha below 1 draws transparent
-    AssetRef<TextureAsset> texture;  // replaces the parts' textures when set
+    AssetRef<TextureAsset> texture;      // replaces the parts' textures when set
     glm::vec2 tiling{1.0f, 1.0f};
-    glm::vec3 emission{0.0f};        // added to every part's own
+    glm::vec3 emission{0.0f}; // added to every part's own
     BlendMode blend = BlendMode::Opaque;
     bool unlit = false;
     bool castShadows = true;

@@ -127,11 +127,13 @@ void RenderSystem::OnRender(World& world) {
     }
     if (!renderer) {
         canvas.Begin(Screen::Width(), Screen::Height());
-        lastCpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        lastCpuMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         return;
     }
     Gather(world);
-    const double gatherMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double gatherMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     renderer->Render(list, cameras, overlay ? overlay : &canvas);
     lastCpuMs = gatherMs + renderer->Stats().prepareMs;
     canvas.Begin(Screen::Width(), Screen::Height());

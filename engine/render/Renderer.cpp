@@ -51,8 +51,12 @@ struct Frustum {
     }
 };
 
-void Uniform(int location, const glm::mat4& m) { glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m)); }
-void Uniform(int location, const glm::vec3& v) { glUniform3fv(location, 1, glm::value_ptr(v)); }
+void Uniform(int location, const glm::mat4& m) {
+    glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m));
+}
+void Uniform(int location, const glm::vec3& v) {
+    glUniform3fv(location, 1, glm::value_ptr(v));
+}
 
 glm::vec3 SafeDirection(glm::vec3 d) {
     const float len = glm::length(d);
@@ -86,7 +90,8 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
     particle.id = shaders::Build("particle", shaders::kParticleVertex, shaders::kParticleFragment);
     line.id = shaders::Build("line", shaders::kLineVertex, shaders::kLineFragment);
     canvasProgram.id = shaders::Build("canvas", shaders::kCanvasVertex, shaders::kCanvasFragment);
-    ready = Lit(0) && Lit(kVarTexture | kVarShadow | kVarPoints | (1u << kVarFogShift)) && depth.id && sky.id && particle.id && line.id && canvasProgram.id;
+    ready = Lit(0) && Lit(kVarTexture | kVarShadow | kVarPoints | (1u << kVarFogShift)) && depth.id &&
+            sky.id && particle.id && line.id && canvasProgram.id;
     if (!ready) {
         return;
     }
@@ -120,7 +125,8 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
     glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
     for (GLuint k = 0; k < 3; ++k) {
         glEnableVertexAttribArray(k);
-        glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleData), reinterpret_cast<void*>(k * 16));
+        glVertexAttribPointer(k, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleData),
+                              reinterpret_cast<void*>(k * 16));
         glVertexAttribDivisor(k, 1);
     }
 
@@ -182,8 +188,10 @@ Renderer::LitProgram* Renderer::Lit(uint32_t variant) {
         return p.id ? &p : nullptr;
     }
     std::string defines;
-    const std::pair<uint32_t, const char*> names[] = {{kVarTexture, "TEXTURE"}, {kVarShadow, "SHADOW"},
-                                                      {kVarPoints, "POINTS"},   {kVarUnlit, "UNLIT"},
+    const std::pair<uint32_t, const char*> names[] = {{kVarTexture, "TEXTURE"},
+                                                      {kVarShadow, "SHADOW"},
+                                                      {kVarPoints, "POINTS"},
+                                                      {kVarUnlit, "UNLIT"},
                                                       {kVarAdditive, "ADDITIVE"}};
     for (const auto& [bit, name] : names) {
         if (variant & bit) {
@@ -231,7 +239,9 @@ void Renderer::SetTargetSize(glm::ivec2 size) {
     offscreenSize = size;
 }
 
-glm::ivec2 Renderer::TargetSize() const { return context.IsOffscreen() ? offscreenSize : context.DrawableSize(); }
+glm::ivec2 Renderer::TargetSize() const {
+    return context.IsOffscreen() ? offscreenSize : context.DrawableSize();
+}
 
 void Renderer::CreateTarget() {
     targetSize = TargetSize();
@@ -265,7 +275,8 @@ void Renderer::Render(const RenderList& list, std::span<const CameraView> camera
     targetSize = TargetSize();
     const auto start = std::chrono::steady_clock::now();
     Prepare(list, cameras);
-    stats.prepareMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    stats.prepareMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     Submit(list, canvas);
 }
 
@@ -289,10 +300,11 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
             continue;
         }
         const glm::mat4& w = m.world;
-        const float scale = std::sqrt(std::max({glm::dot(glm::vec3(w[0]), glm::vec3(w[0])),
-                                                glm::dot(glm::vec3(w[1]), glm::vec3(w[1])),
-                                                glm::dot(glm::vec3(w[2]), glm::vec3(w[2]))}));
-        spheres[i] = glm::vec4(glm::vec3(w * glm::vec4(m.mesh->BoundsCentre(), 1.0f)), m.mesh->BoundsRadius() * scale);
+        const float scale = std::sqrt(
+            std::max({glm::dot(glm::vec3(w[0]), glm::vec3(w[0])), glm::dot(glm::vec3(w[1]), glm::vec3(w[1])),
+                      glm::dot(glm::vec3(w[2]), glm::vec3(w[2]))}));
+        spheres[i] =
+            glm::vec4(glm::vec3(w * glm::vec4(m.mesh->BoundsCentre(), 1.0f)), m.mesh->BoundsRadius() * scale);
         if (m.material->castShadows) {
             casterMinY = std::min(casterMinY, spheres[i].y - spheres[i].w);
             casterMaxY = std::max(casterMaxY, spheres[i].y + spheres[i].w);
@@ -308,8 +320,9 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
         }
         passes.push_back(pass);
     }
-    StableInsertionSort(passes.begin(), passes.end(),
-                     [](const CameraPass& a, const CameraPass& b) { return a.camera->depth < b.camera->depth; });
+    StableInsertionSort(passes.begin(), passes.end(), [](const CameraPass& a, const CameraPass& b) {
+        return a.camera->depth < b.camera->depth;
+    });
 
     PrepareShadows(list);
     for (CameraPass& pass : passes) {
@@ -342,7 +355,8 @@ void Renderer::PrepareShadows(const RenderList& list) {
     const float farD = std::clamp(settings.shadowDistance, nearD + 0.1f, std::max(cam.farClip, nearD + 0.1f));
     const float t = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
     const float aspect = cam.AspectFor(targetSize);
-    const glm::vec3 f = cam.Forward(), r = cam.rotation * glm::vec3(1, 0, 0), u = cam.rotation * glm::vec3(0, 1, 0);
+    const glm::vec3 f = cam.Forward(), r = cam.rotation * glm::vec3(1, 0, 0),
+                    u = cam.rotation * glm::vec3(0, 1, 0);
     glm::vec3 corners[8];
     int k = 0;
     for (float d : {nearD, farD}) {
@@ -382,7 +396,8 @@ void Renderer::PrepareShadows(const RenderList& list) {
     const glm::mat4 proj = glm::orthoLH_NO(x0, x0 + width, y0, y0 + height, lo.z - behind, hi.z);
     shadowViewProj = proj * lightView;
     shadowFar = farD;
-    const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    const glm::mat4 bias =
+        glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     shadowMatrix = bias * shadowViewProj;
     shadowActive = true;
 
@@ -390,8 +405,8 @@ void Renderer::PrepareShadows(const RenderList& list) {
     const size_t from = items.size();
     for (size_t i = 0; i < list.meshes.size(); ++i) {
         const MeshInstance& m = list.meshes[i];
-        if (spheres[i].w < 0 || !m.material->castShadows || m.material->EffectiveBlend() != BlendMode::Opaque ||
-            !frustum.Sees(spheres[i])) {
+        if (spheres[i].w < 0 || !m.material->castShadows ||
+            m.material->EffectiveBlend() != BlendMode::Opaque || !frustum.Sees(spheres[i])) {
             continue;
         }
         items.push_back(DrawItem{m.mesh, nullptr, 0, 0, 0, 0, static_cast<uint32_t>(i)});
@@ -402,7 +417,8 @@ void Renderer::PrepareShadows(const RenderList& list) {
     AppendBatches(list, items, from, shadowBatches);
 }
 
-void Renderer::AppendBatches(const RenderList& list, std::vector<DrawItem>& drawItems, size_t from, Range& out) {
+void Renderer::AppendBatches(const RenderList& list, std::vector<DrawItem>& drawItems, size_t from,
+                             Range& out) {
     out.first = static_cast<uint32_t>(batches.size());
     for (size_t k = from; k < drawItems.size(); ++k) {
         const DrawItem& it = drawItems[k];
@@ -410,11 +426,16 @@ void Renderer::AppendBatches(const RenderList& list, std::vector<DrawItem>& draw
         Batch* last = batches.size() > out.first ? &batches.back() : nullptr;
         if (!last || last->mesh != it.mesh || last->texture != it.texture || last->flags != it.flags ||
             last->tiling.x != it.tilingX || last->tiling.y != it.tilingY) {
-            batches.push_back(Batch{m.mesh, const_cast<Texture*>(it.texture), {it.tilingX, it.tilingY}, it.flags,
-                                    static_cast<uint32_t>(instanceData.size()), 0});
+            batches.push_back(Batch{m.mesh,
+                                    const_cast<Texture*>(it.texture),
+                                    {it.tilingX, it.tilingY},
+                                    it.flags,
+                                    static_cast<uint32_t>(instanceData.size()),
+                                    0});
             last = &batches.back();
         }
-        instanceData.push_back(InstanceData{m.world, m.material->colour, glm::vec4(m.material->emission, 0.0f)});
+        instanceData.push_back(
+            InstanceData{m.world, m.material->colour, glm::vec4(m.material->emission, 0.0f)});
         ++last->count;
     }
     out.count = static_cast<uint32_t>(batches.size()) - out.first;
@@ -433,7 +454,8 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
     const size_t from = items.size();
     for (size_t i = 0; i < list.meshes.size(); ++i) {
         const MeshInstance& m = list.meshes[i];
-        if (spheres[i].w < 0 || (cam.cullingMask & (1u << (m.layer & 31u))) == 0 || !frustum.Sees(spheres[i])) {
+        if (spheres[i].w < 0 || (cam.cullingMask & (1u << (m.layer & 31u))) == 0 ||
+            !frustum.Sees(spheres[i])) {
             ++stats.culled;
             continue;
         }
@@ -450,17 +472,23 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
     }
     // Opaque first, grouped by state; then transparent back to front.
     const auto keyLess = [](const DrawItem& a, const DrawItem& b) {
-        if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        if (a.texture != b.texture) return a.texture < b.texture;
-        if (a.flags != b.flags) return a.flags < b.flags;
-        if (a.tilingX != b.tilingX) return a.tilingX < b.tilingX;
-        if (a.tilingY != b.tilingY) return a.tilingY < b.tilingY;
+        if (a.mesh != b.mesh)
+            return a.mesh < b.mesh;
+        if (a.texture != b.texture)
+            return a.texture < b.texture;
+        if (a.flags != b.flags)
+            return a.flags < b.flags;
+        if (a.tilingX != b.tilingX)
+            return a.tilingX < b.tilingX;
+        if (a.tilingY != b.tilingY)
+            return a.tilingY < b.tilingY;
         return a.distance < b.distance; // front to back: the depth test then skips hidden pixels
     };
     const auto split = std::partition(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
                                       [](const DrawItem& d) { return (d.flags & kBlendMask) == 0; });
     std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), split, keyLess);
-    std::sort(split, items.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    std::sort(split, items.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
     // AppendBatches takes everything from a start index to the end, so put the transparent run
     // first and the opaque run after it, then take the opaque tail and the transparent rest.
     const size_t transparentCount = static_cast<size_t>(items.end() - split);
@@ -477,8 +505,8 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
         }
     }
     const size_t n = std::min<size_t>(pointOrder.size(), 8);
-    std::partial_sort(pointOrder.begin(), pointOrder.begin() + static_cast<std::ptrdiff_t>(n), pointOrder.end(),
-                      [&](uint32_t a, uint32_t b) {
+    std::partial_sort(pointOrder.begin(), pointOrder.begin() + static_cast<std::ptrdiff_t>(n),
+                      pointOrder.end(), [&](uint32_t a, uint32_t b) {
                           const glm::vec3 da = list.pointLights[a].position - cam.position;
                           const glm::vec3 db = list.pointLights[b].position - cam.position;
                           return glm::dot(da, da) < glm::dot(db, db);
@@ -520,8 +548,8 @@ void Renderer::PrepareLines(const RenderList& list, CameraPass& pass) {
         Range& range = additive ? pass.linesAdd : pass.linesAlpha;
         range.first = static_cast<uint32_t>(lineVertices.size());
         for (const LineInstance& li : list.lines) {
-            if (!li.line || (mask & (1u << (li.layer & 31u))) == 0 || li.line->additive != static_cast<bool>(additive) ||
-                li.line->points.size() < 2) {
+            if (!li.line || (mask & (1u << (li.layer & 31u))) == 0 ||
+                li.line->additive != static_cast<bool>(additive) || li.line->points.size() < 2) {
                 continue;
             }
             const LineStrip& s = *li.line;
@@ -566,12 +594,14 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
 
     if (!instanceData.empty()) {
         EnsureBuffer(instanceBuffer, instanceCapacity, instanceData.size() * sizeof(InstanceData));
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceData.size() * sizeof(InstanceData)),
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(instanceData.size() * sizeof(InstanceData)),
                         instanceData.data());
     }
     if (!particleData.empty()) {
         EnsureBuffer(particleBuffer, particleCapacity, particleData.size() * sizeof(ParticleData));
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(particleData.size() * sizeof(ParticleData)),
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(particleData.size() * sizeof(ParticleData)),
                         particleData.data());
     }
     if (!lineVertices.empty()) {
@@ -596,8 +626,8 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
             }
             shadowSize = settings.shadowMapSize;
             glBindTexture(GL_TEXTURE_2D, shadowTexture);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
-                         GL_UNSIGNED_INT, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
+                         GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
             // Linear filtering of a compare texture gives 2 × 2 percentage-closer edges.
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -787,8 +817,8 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
             glUniform2f(program->tiling, batch.tiling.x, batch.tiling.y);
             first = false;
         }
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.mesh->indices.size()), GL_UNSIGNED_INT,
-                                nullptr, static_cast<GLsizei>(batch.count));
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.mesh->indices.size()),
+                                GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.count));
         ++stats.drawCalls;
         stats.triangles += static_cast<long>(batch.mesh->TriangleCount()) * batch.count;
     }
@@ -865,7 +895,8 @@ bool Renderer::ReadPixels(std::vector<uint8_t>& rgba) {
     for (size_t y = 0; y < static_cast<size_t>(targetSize.y) / 2; ++y) {
         std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
                          rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
-                         rgba.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(targetSize.y) - 1 - y) * row));
+                         rgba.begin() +
+                             static_cast<std::ptrdiff_t>((static_cast<size_t>(targetSize.y) - 1 - y) * row));
     }
     return true;
 }

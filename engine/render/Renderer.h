@@ -20,16 +20,16 @@
 namespace dz {
 
 struct RenderSettings {
-    int shadowMapSize = 1024;    // pixels a side; 0 switches shadows off
+    int shadowMapSize = 1024;     // pixels a side; 0 switches shadows off
     float shadowDistance = 40.0f; // metres in front of the shadow camera that get shadows
     bool shadows = true;
 };
 
 struct FrameStats {
     int drawCalls = 0;
-    int instances = 0;   // mesh instances drawn, all cameras
-    int culled = 0;      // mesh instances skipped by layer or view, all cameras
-    long triangles = 0;  // submitted, all passes including shadows
+    int instances = 0;  // mesh instances drawn, all cameras
+    int culled = 0;     // mesh instances skipped by layer or view, all cameras
+    long triangles = 0; // submitted, all passes including shadows
     int particles = 0;
     int shadowCasters = 0;
     double prepareMs = 0; // CPU time culling, sorting and filling buffers before any GL call
@@ -52,7 +52,8 @@ public:
     glm::ivec2 TargetSize() const;
 
     // Draws the cameras in rising depth (stable for equal depth), then the canvas.
-    void Render(const RenderList& list, std::span<const CameraView> cameras, const Canvas2D* canvas = nullptr);
+    void Render(const RenderList& list, std::span<const CameraView> cameras,
+                const Canvas2D* canvas = nullptr);
 
     // The last frame's pixels, RGBA8, top row first (waits for the GPU).
     bool ReadPixels(std::vector<uint8_t>& rgba);
@@ -99,7 +100,7 @@ private:
         const CameraView* camera;
         glm::ivec4 rect;
         glm::mat4 view, projection, viewProj;
-        Range opaque, transparent;         // into batches
+        Range opaque, transparent;          // into batches
         Range particlesAlpha, particlesAdd; // into particleData
         Range linesAlpha, linesAdd;         // into lineVertices
         int pointCount;
@@ -146,8 +147,9 @@ private:
         unsigned id = 0;
         bool failed = false;
         uint32_t passSerial = 0; // the pass whose uniforms it holds
-        int viewProj, shadowMatrix, tiling, texture, shadowMap, shadowStrength, sunToLight, sunColour, ambient,
-            pointCount, pointPosition, pointColour, cameraPosition, cameraForward, fogParams, fogColour;
+        int viewProj, shadowMatrix, tiling, texture, shadowMap, shadowStrength, sunToLight, sunColour,
+            ambient, pointCount, pointPosition, pointColour, cameraPosition, cameraForward, fogParams,
+            fogColour;
     };
     static constexpr uint32_t kVariantCount = 128;
     std::array<LitProgram, kVariantCount> litVariants{};

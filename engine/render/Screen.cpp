@@ -17,9 +17,15 @@ ScreenState& State() {
 }
 } // namespace
 
-int Screen::Width() { return State().width; }
-int Screen::Height() { return State().height; }
-bool Screen::FullScreen() { return State().fullScreen; }
+int Screen::Width() {
+    return State().width;
+}
+int Screen::Height() {
+    return State().height;
+}
+bool Screen::FullScreen() {
+    return State().fullScreen;
+}
 
 void Screen::SetSize(int width, int height) {
     if (width > 0 && height > 0) {
@@ -28,11 +34,14 @@ void Screen::SetSize(int width, int height) {
     }
 }
 
-void Screen::SetFullScreenState(bool on) { State().fullScreen = on; }
+void Screen::SetFullScreenState(bool on) {
+    State().fullScreen = on;
+}
 
 void Screen::SetResolution(int width, int height, bool fullScreen) {
     if (width < 64 || height < 64 || width > 16384 || height > 16384) {
-        Log::Warning("render: resolution " + std::to_string(width) + "x" + std::to_string(height) + " refused");
+        Log::Warning("render: resolution " + std::to_string(width) + "x" + std::to_string(height) +
+                     " refused");
         return;
     }
     ScreenState& s = State();

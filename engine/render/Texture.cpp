@@ -84,7 +84,9 @@ void FlushDeletes() {
 } // namespace gpu
 
 namespace {
-size_t BytesPerPixel(TextureFormat format) { return format == TextureFormat::Rgba8 ? 4 : 1; }
+size_t BytesPerPixel(TextureFormat format) {
+    return format == TextureFormat::Rgba8 ? 4 : 1;
+}
 } // namespace
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, TextureFormat format,
@@ -109,8 +111,10 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!data) {
-        Log::Error("render: texture '" + path + "' not loaded (" + stbi_failure_reason() + "), using magenta");
-        std::vector<uint8_t> magenta = {255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255};
+        Log::Error("render: texture '" + path + "' not loaded (" + stbi_failure_reason() +
+                   "), using magenta");
+        std::vector<uint8_t> magenta = {255, 0, 255, 255, 255, 0, 255, 255,
+                                        255, 0, 255, 255, 255, 0, 255, 255};
         auto t = FromPixels(2, 2, TextureFormat::Rgba8, std::move(magenta), false, false);
         t->name = path;
         return t;
@@ -128,7 +132,9 @@ const std::shared_ptr<Texture>& Texture::White() {
     return white;
 }
 
-Texture::~Texture() { gpu::DeleteTextureLater(handle, handleGeneration); }
+Texture::~Texture() {
+    gpu::DeleteTextureLater(handle, handleGeneration);
+}
 
 bool Texture::SetPixels(int newWidth, int newHeight, std::vector<uint8_t> newPixels) {
     if (newWidth <= 0 || newHeight <= 0 ||

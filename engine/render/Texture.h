@@ -61,8 +61,8 @@ private:
 // only while it is current.
 namespace gpu {
 unsigned CurrentGeneration();
-void BeginGeneration();   // a new context became current for rendering
-void EndGeneration();     // that context is about to go; nothing made in it is valid anymore
+void BeginGeneration(); // a new context became current for rendering
+void EndGeneration();   // that context is about to go; nothing made in it is valid anymore
 void DeleteTextureLater(unsigned handle, unsigned generation);
 void DeleteBuffersLater(unsigned vao, unsigned vbo, unsigned ibo, unsigned generation);
 void FlushDeletes(); // called by the renderer each frame with its context current

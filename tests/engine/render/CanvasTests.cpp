@@ -13,12 +13,14 @@ TEST(Utf8, DecodesAndReplacesMalformedBytes) {
     };
     const Case cases[] = {
         {"Az", {'A', 'z'}},
-        {"\xC3\xA9", {0xE9}},                 // é
-        {"\xE2\x80\xA6", {0x2026}},           // …
-        {"\xF0\x9F\x98\x80", {0x1F600}},      // four bytes
-        {"\xC3", {0xFFFD}},                   // cut short
+        {"\xC3\xA9", {0xE9}},            // é
+        {"\xE2\x80\xA6", {0x2026}},      // …
+        {"\xF0\x9F\x98\x80", {0x1F600}}, // four bytes
+        {"\xC3", {0xFFFD}},              // cut short
         {"\xE2\x28\xA1", {0xFFFD, 0x28, 0xFFFD}},
-        {"\xFF" "a", {0xFFFD, 'a'}},
+        {"\xFF"
+         "a",
+         {0xFFFD, 'a'}},
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> got;
@@ -115,7 +117,8 @@ TEST_F(CanvasPixels, TextAndRectsLandWhereMeasured) {
     EXPECT_TRUE(Near(At(55, 55), {0, 0, 0, 1}));
 
     // A textured image, tinted: a 2×1 texture stretched over 40 pixels, nearest sampling.
-    auto tex = Texture::FromPixels(2, 1, TextureFormat::Rgba8, {255, 0, 0, 255, 0, 0, 255, 255}, false, false);
+    auto tex =
+        Texture::FromPixels(2, 1, TextureFormat::Rgba8, {255, 0, 0, 255, 0, 0, 255, 255}, false, false);
     ASSERT_NE(tex, nullptr);
     canvas.Begin(kWidth, kHeight);
     canvas.DrawImage({0, 0, 40, 20}, tex.get(), {1, 1, 1, 1});

@@ -88,7 +88,9 @@ TEST_F(RenderWorld, MainCameraIsTheFirstEnabledTaggedOneAndWeaponCameraDrawsOnTo
     camera->SetEnabled(true);
 
     AddBox("Wall", {0, 0, 0.9f}, Color{0, 0, 1, 1})->gameObject().transform.SetLocalScale({10, 10, 1});
-    AddBox("Gun", {0, 0, 0.6f}, Color{0, 1, 0, 1}, 8)->gameObject().transform.SetLocalScale({0.1f, 0.1f, 0.1f});
+    AddBox("Gun", {0, 0, 0.6f}, Color{0, 1, 0, 1}, 8)
+        ->gameObject()
+        .transform.SetLocalScale({0.1f, 0.1f, 0.1f});
     camera->nearClipPlane = 0.05f;
     camera->cullingMask = ~(1 << 8);
     GameObject& weaponObject = world.CreateObject("WeaponCamera", &camera->gameObject());

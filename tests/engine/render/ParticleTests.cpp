@@ -79,7 +79,8 @@ TEST(ParticleEmitter, ParticlesLeaveAlongTheEmitterForwardAndFadeOverLife) {
     s.rate = 0;
     ParticleEmitter e(s, 5);
     // Emitter turned so its +z points along world +x.
-    const glm::mat4 turned(glm::vec4(0, 0, -1, 0), glm::vec4(0, 1, 0, 0), glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 0, 1));
+    const glm::mat4 turned(glm::vec4(0, 0, -1, 0), glm::vec4(0, 1, 0, 0), glm::vec4(1, 0, 0, 0),
+                           glm::vec4(0, 0, 0, 1));
     e.SetTransform(turned);
     e.Emit(1);
     e.Update(0.5f, turned);

@@ -5,8 +5,8 @@
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/Renderer.h"
 
-#include <gtest/gtest.h>
 #include <glm/vec4.hpp>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -21,7 +21,8 @@ protected:
     void SetUp() override;
 
     // Renders and reads back; pixels top row first.
-    void RenderFrame(const RenderList& list, std::span<const CameraView> cameras, const Canvas2D* canvas = nullptr);
+    void RenderFrame(const RenderList& list, std::span<const CameraView> cameras,
+                     const Canvas2D* canvas = nullptr);
     // Colour at pixel (x, y) with y from the top, 0..1.
     glm::vec4 At(int x, int y) const;
     // Colour where the camera sees a world point.

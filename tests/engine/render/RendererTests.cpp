@@ -81,8 +81,10 @@ TEST_F(RenderPixels, WeaponLayerDrawsInFrontWithItsOwnDepthAndFieldOfView) {
     const Material gun = Unlit({0, 1, 0, 1});
     RenderList list;
     list.environment = FlatEnvironment({0, 0, 0});
-    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &wall, Place({0, 0, 0.9f}, {10, 10, 1}), 0});
-    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &gun, Place({0, 0, 0.6f}, {0.1f, 0.1f, 0.1f}), 8});
+    list.meshes.push_back(
+        {Mesh::Primitive(PrimitiveType::Box).get(), &wall, Place({0, 0, 0.9f}, {10, 10, 1}), 0});
+    list.meshes.push_back(
+        {Mesh::Primitive(PrimitiveType::Box).get(), &gun, Place({0, 0, 0.6f}, {0.1f, 0.1f, 0.1f}), 8});
 
     CameraView world;
     world.nearClip = 0.05f;
@@ -131,11 +133,12 @@ TEST_F(RenderPixels, ViewportsAndClearNothingKeepEarlierPixels) {
     CameraView overlay;
     overlay.depth = 3;
     overlay.clear = ClearFlags::Nothing;
-    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &red, Place({0, 0, 4}, {0.2f, 0.2f, 0.2f}), 0});
+    list.meshes.push_back(
+        {Mesh::Primitive(PrimitiveType::Box).get(), &red, Place({0, 0, 4}, {0.2f, 0.2f, 0.2f}), 0});
     const CameraView cams[] = {sky, mini, overlay};
     RenderFrame(list, cams);
-    EXPECT_TRUE(Near(At(2, kHeight - 3), {1, 1, 0, 1}));  // mini-map rect, bottom left
-    EXPECT_TRUE(Near(At(kWidth - 3, 2), {0, 0, 1, 1}));   // sky elsewhere
+    EXPECT_TRUE(Near(At(2, kHeight - 3), {1, 1, 0, 1})); // mini-map rect, bottom left
+    EXPECT_TRUE(Near(At(kWidth - 3, 2), {0, 0, 1, 1}));  // sky elsewhere
     EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {1, 0, 0, 1}));
 }
 
@@ -182,9 +185,9 @@ TEST_F(RenderPixels, PointLightFogAndTransparency) {
     cam.position = {0, 8, 0};
     cam.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
     RenderFrame(list, std::span(&cam, 1));
-    EXPECT_GT(AtWorld(cam, {2, 0, 0}).r, 0.3f);      // under the light
-    EXPECT_LT(AtWorld(cam, {-2, 0, 0}).r, 0.01f);    // out of its range: black
-    list.pointLights[0].intensity = 0;               // switched off
+    EXPECT_GT(AtWorld(cam, {2, 0, 0}).r, 0.3f);   // under the light
+    EXPECT_LT(AtWorld(cam, {-2, 0, 0}).r, 0.01f); // out of its range: black
+    list.pointLights[0].intensity = 0;            // switched off
     RenderFrame(list, std::span(&cam, 1));
     EXPECT_LT(AtWorld(cam, {2, 0, 0}).r, 0.01f);
 
@@ -196,7 +199,8 @@ TEST_F(RenderPixels, PointLightFogAndTransparency) {
     fogged.environment.fogEnd = 10;
     fogged.environment.fogColour = {0, 1, 0};
     const Material red = Unlit({1, 0, 0, 1});
-    fogged.meshes.push_back({Mesh::Primitive(PrimitiveType::Quad).get(), &red, Place({0, 0, 8}, {20, 20, 1}), 0});
+    fogged.meshes.push_back(
+        {Mesh::Primitive(PrimitiveType::Quad).get(), &red, Place({0, 0, 8}, {20, 20, 1}), 0});
     CameraView ahead;
     RenderFrame(fogged, std::span(&ahead, 1));
     EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0.4f, 0.6f, 0, 1}, 0.04f));
@@ -215,12 +219,14 @@ TEST_F(RenderPixels, PointLightFogAndTransparency) {
 
 TEST_F(RenderPixels, TexturesTilingEmissionAndAdditiveBlend) {
     // A 2×1 texture (red | blue), nearest sampling, on a quad that fills the view.
-    auto tex = Texture::FromPixels(2, 1, TextureFormat::Rgba8, {255, 0, 0, 255, 0, 0, 255, 255}, false, false);
+    auto tex =
+        Texture::FromPixels(2, 1, TextureFormat::Rgba8, {255, 0, 0, 255, 0, 0, 255, 255}, false, false);
     Material textured = Unlit({1, 1, 1, 1});
     textured.texture = tex;
     RenderList list;
     list.environment = FlatEnvironment({0, 0, 0});
-    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Quad).get(), &textured, Place({0, 0, 1}, {1.2f, 1.2f, 1}), 0});
+    list.meshes.push_back(
+        {Mesh::Primitive(PrimitiveType::Quad).get(), &textured, Place({0, 0, 1}, {1.2f, 1.2f, 1}), 0});
     CameraView cam;
     cam.fieldOfView = 60;
     cam.aspect = 1;
@@ -259,12 +265,14 @@ TEST_F(RenderPixels, InstancesThatShareMeshAndTextureDrawInOneCall) {
     b.colour = {0, 1, 0, 1};
     RenderList list;
     for (int i = 0; i < 200; ++i) {
-        list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), i % 2 ? &a : &b,
-                               Place({static_cast<float>(i % 20) - 10.0f, static_cast<float>(i / 20) - 5.0f, 30.0f},
-                                  glm::vec3(0.5f)),
-                               0});
+        list.meshes.push_back(
+            {Mesh::Primitive(PrimitiveType::Box).get(), i % 2 ? &a : &b,
+             Place({static_cast<float>(i % 20) - 10.0f, static_cast<float>(i / 20) - 5.0f, 30.0f},
+                   glm::vec3(0.5f)),
+             0});
     }
-    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Sphere).get(), &a, Place({0, 0, -30}), 0}); // behind
+    list.meshes.push_back(
+        {Mesh::Primitive(PrimitiveType::Sphere).get(), &a, Place({0, 0, -30}), 0}); // behind
     CameraView cam;
     renderer->Settings().shadows = false;
     RenderFrame(list, std::span(&cam, 1));
