@@ -218,6 +218,19 @@ TEST(PlayerLook, LimitsWhenLyingDown) {
     EXPECT_FLOAT_EQ(out.Number(389, "Player", "MouseLookNew", "rotationX"), 20.0f);
 }
 
+// With no HUD in the level the sensitivity is the default 2. At field of view 60 the yaw turns
+// 2 / 30 x 60 = 4 and the pitch 2 / 60 x 60 = 2 degrees per frame and unit of axis (10 frames:
+// 40 and 20); a 30-degree scope halves both (10 frames: +20, +10); time scale 0.5 halves the
+// sensitivity again (10 frames of -1 yaw at 30 degrees: -10).
+TEST(PlayerLook, RateFollowsFieldOfViewAndTimeScale) {
+    ScenarioOutput out = RunPlayerScenario("look_rate.json");
+    EXPECT_FLOAT_EQ(out.Number(19, "Player", "MouseLookNew", "rotationX"), 40.0f);
+    EXPECT_FLOAT_EQ(out.Number(19, kCam, "MouseLookNew", "rotationY"), 20.0f);
+    EXPECT_FLOAT_EQ(out.Number(39, "Player", "MouseLookNew", "rotationX"), 60.0f);
+    EXPECT_FLOAT_EQ(out.Number(39, kCam, "MouseLookNew", "rotationY"), 30.0f);
+    EXPECT_FLOAT_EQ(out.Number(59, "Player", "MouseLookNew", "rotationX"), 50.0f);
+}
+
 // A kick of offsetY 1 with kickTime 0.09 at frame 20. The offset is added on every frame while
 // kickTime has not gone below 0 and on the frame it does: 0.09 - 6/60 < 0 after frame 25, so
 // frames 20..26 add 1 each (7). Then each frame multiplies it by r = (3 + 1/60) / 6.8 = 0.443627
