@@ -328,6 +328,8 @@ private:
                                  : SceneLoader::LoadSceneJson(world, *s, "inline scene", error);
         if (!ok)
             Bad("scene: " + error);
+        // A reload of "the active scene" (a restart button) then finds this one.
+        world.SetActiveScene(s->is_string() ? s->get<std::string>() : std::string("inline"));
     }
 
     void Spawn(World& world) {

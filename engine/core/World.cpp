@@ -727,16 +727,20 @@ void World::UnloadScene() {
                        destroyQueue.end());
 }
 
-bool World::DoLoad(const std::string& file) {
-    if (!sceneLoader) {
-        Log::Error("no scene loader is set; cannot load " + file);
-        return false;
-    }
+void World::SetActiveScene(const std::string& file) {
     activeSceneIndex = -1;
     for (size_t i = 0; i < sceneFiles.size(); ++i)
         if (sceneFiles[i] == file)
             activeSceneIndex = static_cast<int>(i);
     activeSceneName = std::filesystem::path(file).stem().string();
+}
+
+bool World::DoLoad(const std::string& file) {
+    if (!sceneLoader) {
+        Log::Error("no scene loader is set; cannot load " + file);
+        return false;
+    }
+    SetActiveScene(file);
     return sceneLoader(*this, file);
 }
 

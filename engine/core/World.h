@@ -101,6 +101,8 @@ public:
     void LoadScene(std::string_view nameOrFile);
     int ActiveSceneIndex() const { return activeSceneIndex; }
     const std::string& ActiveSceneName() const { return activeSceneName; }
+    // Records which scene is loaded, for loaders that build a scene themselves (the runner).
+    void SetActiveScene(const std::string& file);
     // Loads now (outside a frame), e.g. at start-up.
     bool LoadSceneNow(const std::string& file);
 
