@@ -140,12 +140,15 @@ TEST(PlayerSpeed, DiagonalFactorAndSprint) {
     EXPECT_NEAR(delta(69, 129, 2), 7.0f, 2e-3f);
     EXPECT_NEAR(out.Number(129, "Player", kPC, "velMagnitude"), 7.0f * std::sqrt(2.0f), 2e-3f);
     EXPECT_EQ(out.Probe(129, "Player", kPC, "run"), true);
+    EXPECT_EQ(out.Probe(129, "Player", kPC, "running"), true); // sprinting above walkSpeed: the run view clip
+    EXPECT_EQ(out.Probe(69, "Player", kPC, "running"), false);
     // Both inputs with Sprint: the factor applies, 7 x 0.7071 = 4.9497 on each axis.
     EXPECT_NEAR(delta(129, 189, 0), 4.9497f, 2e-3f);
     EXPECT_NEAR(delta(129, 189, 2), 4.9497f, 2e-3f);
     // Aiming while standing walks at the crouch speed.
     EXPECT_NEAR(delta(189, 249, 2), 2.0f, 2e-3f);
     EXPECT_FLOAT_EQ(out.Number(249, "Player", kPC, "speed"), 2.0f);
+    EXPECT_EQ(out.Probe(249, "Player", kPC, "running"), false);
 }
 
 // Teleported to 20 units (frame 10): Space at 0.5 s is refused by the timer, at 1.08 s by the
