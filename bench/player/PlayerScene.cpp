@@ -37,16 +37,43 @@ void ScriptFrame(ScriptedInput& in, int64_t frame, int fps) {
     in.SetAxis("Mouse X", 0.35f); // about 84 degrees a second: circles of a few units
     in.SetAxis("Mouse Y", phase < 5 ? 0.2f : -0.2f);
     switch (phase) {
-    case 0: in.SetAxis("Vertical", 1); break;
-    case 1: in.SetAxis("Vertical", 1); in.Hold("Sprint"); break;
-    case 2: in.SetAxis("Horizontal", 1); in.SetAxis("Vertical", 1); break;
-    case 3: in.SetAxis("Vertical", 1); in.Press("Jump"); break;
-    case 4: in.Press("Crouch"); in.SetAxis("Vertical", 1); break;
-    case 5: in.Press("GoProne"); in.SetAxis("Horizontal", -1); break;
-    case 6: in.Press("GoProne"); in.SetAxis("Vertical", -1); break; // stands up again
-    case 7: in.SetAxis("Vertical", 1); in.Hold("Fire2"); break;
-    case 8: in.SetAxis("Horizontal", 1); in.Hold("Sprint"); break;
-    default: break; // standing still
+    case 0:
+        in.SetAxis("Vertical", 1);
+        break;
+    case 1:
+        in.SetAxis("Vertical", 1);
+        in.Hold("Sprint");
+        break;
+    case 2:
+        in.SetAxis("Horizontal", 1);
+        in.SetAxis("Vertical", 1);
+        break;
+    case 3:
+        in.SetAxis("Vertical", 1);
+        in.Press("Jump");
+        break;
+    case 4:
+        in.Press("Crouch");
+        in.SetAxis("Vertical", 1);
+        break;
+    case 5:
+        in.Press("GoProne");
+        in.SetAxis("Horizontal", -1);
+        break;
+    case 6:
+        in.Press("GoProne");
+        in.SetAxis("Vertical", -1);
+        break; // stands up again
+    case 7:
+        in.SetAxis("Vertical", 1);
+        in.Hold("Fire2");
+        break;
+    case 8:
+        in.SetAxis("Horizontal", 1);
+        in.Hold("Sprint");
+        break;
+    default:
+        break; // standing still
     }
 }
 
@@ -57,7 +84,7 @@ struct Run {
     float lowest = 1e9f;  // lowest height reached: the player never left the level
 };
 
-Run Play(int64_t frames, int fps, bool withPlayer) {
+Run Play(int64_t frames, int fps, bool withPlayer, bool hud) {
     EngineRandom().Seed(1);
     EngineOptions options;
     options.scriptedInput = true;
@@ -71,6 +98,10 @@ Run Play(int64_t frames, int fps, bool withPlayer) {
     if (!withPlayer)
         if (GameObject* player = world.FindByName("Player"))
             player->SetActive(false);
+    // Without the interface the figures show the game's own cost alone.
+    if (!hud)
+        if (GameObject* canvas = world.FindByName("Canvas"))
+            canvas->SetActive(false);
     ScriptedInput& in = runtime.Input().Script();
     const double dt = 1.0 / fps;
     Run run;
@@ -114,11 +145,14 @@ double Percentile(std::vector<double> v, size_t from, double p) {
 int RunPlayerScene(int argc, char** argv) {
     double minutes = 10;
     int fps = 60;
+    bool hud = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--minutes") == 0)
             minutes = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--fps") == 0)
             fps = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--hud") == 0)
+            hud = std::atoi(argv[i + 1]) != 0;
     }
     if (!(minutes > 0) || fps <= 0) {
         std::fprintf(stderr, "player: --minutes and --fps must be positive\n");
@@ -128,16 +162,17 @@ int RunPlayerScene(int argc, char** argv) {
     const int64_t frames = static_cast<int64_t>(minutes * 60.0 * fps);
     // The first seconds hold the bodies' fall and settling; the cost of play is taken after them.
     const size_t warm = static_cast<size_t>(std::min<int64_t>(frames / 10, 5 * fps));
-    const Run with = Play(frames, fps, true);
-    const Run without = Play(frames, fps, false);
+    const Run with = Play(frames, fps, true, hud);
+    const Run without = Play(frames, fps, false, hud);
     const double meanWith = Mean(with.frameMs, warm);
     const double meanWithout = Mean(without.frameMs, warm);
-    std::printf("{\"scene\":\"player\",\"n\":1,\"frames\":%lld,\"fps\":%d,\"mean_ms\":%.5f,\"p99_ms\":%.5f,"
+    std::printf("{\"scene\":\"player\",\"n\":1,\"hud\":%d,\"frames\":%lld,\"fps\":%d,\"mean_ms\":%.5f,\"p99_"
+                "ms\":%.5f,"
                 "\"wall_s\":%.3f,\"level_without_player_mean_ms\":%.5f,\"wall_without_player_s\":%.3f,"
                 "\"player_us_per_frame\":%.2f,\"travelled_m\":%.0f,\"lowest_y\":%.2f}\n",
-                static_cast<long long>(frames), fps, meanWith, Percentile(with.frameMs, warm, 0.99), with.wallSeconds,
-                meanWithout, without.wallSeconds, (meanWith - meanWithout) * 1000.0, with.travelled,
-                static_cast<double>(with.lowest));
+                hud ? 1 : 0, static_cast<long long>(frames), fps, meanWith,
+                Percentile(with.frameMs, warm, 0.99), with.wallSeconds, meanWithout, without.wallSeconds,
+                (meanWith - meanWithout) * 1000.0, with.travelled, static_cast<double>(with.lowest));
     return 0;
 }
 

@@ -41,7 +41,7 @@ const SceneEntry kScenes[] = {
 #endif
 #if DZ_BENCH_PLAYER
     {"player", &dz::bench::RunPlayerScene, "--minutes 10",
-     "player [--minutes 10] [--fps 60]: the training level with scripted play; wall time and the player's cost a frame"},
+     "player [--minutes 10] [--fps 60] [--hud 1]: the training level with scripted play; wall time and the player's cost a frame"},
 #endif
 };
 

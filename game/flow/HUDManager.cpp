@@ -2,7 +2,9 @@
 
 namespace dz {
 
-void HUDManager::Reflect(TypeBuilder<HUDManager>& t) { t.Field("sensitivity", &HUDManager::sensitivity); }
+void HUDManager::Reflect(TypeBuilder<HUDManager>& t) {
+    t.Field("sensitivity", &HUDManager::sensitivity);
+}
 
 DZ_REGISTER_COMPONENT(HUDManager)
 

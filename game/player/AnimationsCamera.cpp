@@ -4,7 +4,9 @@
 
 namespace dz {
 
-void AnimationsCamera::OnStart() { animation = GetComponent<Animation>(); }
+void AnimationsCamera::OnStart() {
+    animation = GetComponent<Animation>();
+}
 
 Animation* AnimationsCamera::Player() {
     if (!animation)

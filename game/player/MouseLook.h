@@ -84,7 +84,9 @@ public:
     float rotationY = 0.0f;
     glm::quat originalRotation{1, 0, 0, 0};
 
-    static float ClampAngle(float angle, float min, float max) { return MouseLookNew::ClampAngle(angle, min, max); }
+    static float ClampAngle(float angle, float min, float max) {
+        return MouseLookNew::ClampAngle(angle, min, max);
+    }
 
     void OnStart() override;
     void OnUpdate() override;

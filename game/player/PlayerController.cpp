@@ -314,10 +314,11 @@ Routine PlayerController::SpawnParachute() {
     parachuteTimer = 1.0f;
     if (parachuteBone) {
         Transform& bone = parachuteBone->transform;
-        tempParachute = world().Instantiate(parachuteTemplate.Get(), bone.position(), bone.rotation(), &*parachuteBone);
+        tempParachute =
+            world().Instantiate(parachuteTemplate.Get(), bone.position(), bone.rotation(), &*parachuteBone);
     } else {
-        tempParachute = world().Instantiate(parachuteTemplate.Get(), transform().position(), transform().rotation(),
-                                            &gameObject());
+        tempParachute = world().Instantiate(parachuteTemplate.Get(), transform().position(),
+                                            transform().rotation(), &gameObject());
     }
     parachute = true;
     if (controllerHealth)
@@ -360,7 +361,9 @@ void PlayerController::OffLadder(GameObject*) {
         moveDirection = glm::normalize(transform().forward()) * 5.0f; // steps off the top
 }
 
-void PlayerController::OffLadderMessage() { OffLadder(nullptr); }
+void PlayerController::OffLadderMessage() {
+    OffLadder(nullptr);
+}
 
 void PlayerController::JumpOffLadder() {
     onLadder = false;
@@ -386,7 +389,8 @@ void PlayerController::JumpFromWall() {
     }
 }
 
-AudioSource* PlayerController::PlayJumpSounds(AssetRef<AudioClipAsset> clip, const glm::vec3& position, float volume) {
+AudioSource* PlayerController::PlayJumpSounds(AssetRef<AudioClipAsset> clip, const glm::vec3& position,
+                                              float volume) {
     return PlayClipAtPoint(world(), clip, position, volume);
 }
 

@@ -12,10 +12,14 @@ namespace dz {
 namespace {
 const char* PostureName(int state) {
     switch (state) {
-    case 0: return "standing";
-    case 1: return "crouching";
-    case 2: return "prone";
-    default: return "?";
+    case 0:
+        return "standing";
+    case 1:
+        return "crouching";
+    case 2:
+        return "prone";
+    default:
+        return "?";
     }
 }
 } // namespace
@@ -40,7 +44,8 @@ void PlayerStatusText::OnUpdate() {
     shownHitPoints = hp;
     shownState = state;
     shownDead = dead;
-    text->text = "HP " + std::to_string(hp) + "   " + (dead ? "dead - R or Enter restarts" : PostureName(state));
+    text->text =
+        "HP " + std::to_string(hp) + "   " + (dead ? "dead - R or Enter restarts" : PostureName(state));
 }
 
 void PlayerStatusText::Reflect(TypeBuilder<PlayerStatusText>& t) {

@@ -10,7 +10,9 @@ void TrainingLift::OnTriggerEnter(Collider& other) {
         object.transform.SetPosition(destination); // a written position is a teleport
 }
 
-void TrainingLift::Reflect(TypeBuilder<TrainingLift>& t) { t.Field("destination", &TrainingLift::destination); }
+void TrainingLift::Reflect(TypeBuilder<TrainingLift>& t) {
+    t.Field("destination", &TrainingLift::destination);
+}
 
 DZ_REGISTER_COMPONENT(TrainingLift)
 

@@ -56,7 +56,8 @@ TEST(PlayerFall, RealDropFromTheTwelveUnitLedge) {
     ScenarioOutput out = RunPlayerScenario("tower_drop_12.json");
     int landing = -1;
     for (int f = 11; f < 150 && landing < 0; ++f)
-        if (out.Probe(f - 1, "Player", kPC, "grounded") == false && out.Probe(f, "Player", kPC, "grounded") == true &&
+        if (out.Probe(f - 1, "Player", kPC, "grounded") == false &&
+            out.Probe(f, "Player", kPC, "grounded") == true &&
             out.Axis(f, "Player", "Transform", "position", 1) < 2.0f)
             landing = f + 1; // the grounded frame after the move that touched evaluates the fall
     ASSERT_GT(landing, 0) << "the player never reached the ground";
@@ -82,7 +83,8 @@ TEST(PlayerJump, HoldingJumpJumpsOnceAndOneReleasedFrameAllowsTheNext) {
         EXPECT_EQ(out.Probe(f, "Player", kPC, "jumpTimer"), 0);
     }
     EXPECT_EQ(out.Probe(100, "Player", kPC, "jumpTimer"), 1); // one grounded frame released
-    EXPECT_NEAR(out.Axis(115, "Player", "Transform", "position", 1) - ground, 0.7f, 1e-4f); // jump at frame 101
+    EXPECT_NEAR(out.Axis(115, "Player", "Transform", "position", 1) - ground, 0.7f,
+                1e-4f); // jump at frame 101
 }
 
 // The tunnel is 1.8 high and the crawl space 1.3; the capsule's bottom rests 0.081 above the
@@ -129,7 +131,8 @@ TEST(PlayerPosture, HeadroomInTheTunnelAndTheCrawlSpace) {
 TEST(PlayerSpeed, DiagonalFactorAndSprint) {
     ScenarioOutput out = RunPlayerScenario("diagonal_sprint.json");
     auto delta = [&](int from, int to, int axis) {
-        return out.Axis(to, "Player", "Transform", "position", axis) - out.Axis(from, "Player", "Transform", "position", axis);
+        return out.Axis(to, "Player", "Transform", "position", axis) -
+               out.Axis(from, "Player", "Transform", "position", axis);
     };
     // Diagonal walk: 4 x 0.7071 = 2.8284 u/s on each axis, one second.
     EXPECT_NEAR(delta(9, 69, 0), 2.8284f, 2e-3f);
@@ -160,7 +163,8 @@ TEST(PlayerParachute, RefusedEarlyAndNearTheGroundOpensHighUp) {
         EXPECT_EQ(out.Probe(f, "Player", kPC, "parachute"), false);
         EXPECT_TRUE(out.Probe(f, "Player", kPC, "tempParachute").is_null());
     }
-    EXPECT_NEAR(out.Number(40, "Player", kPC, "parachuteTimer"), 1.0f - 30 * kDt, 1e-4f); // 30 airborne frames
+    EXPECT_NEAR(out.Number(40, "Player", kPC, "parachuteTimer"), 1.0f - 30 * kDt,
+                1e-4f); // 30 airborne frames
     EXPECT_LT(out.Number(75, "Player", kPC, "parachuteTimer"), 0.0f);
     EXPECT_LT(out.Axis(75, "Player", "Transform", "position", 1), 15.0f);
 
@@ -170,8 +174,10 @@ TEST(PlayerParachute, RefusedEarlyAndNearTheGroundOpensHighUp) {
     const nlohmann::json expected = {0.0, -10.0, 4.0};
     for (int f : {200, 230})
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(out.Axis(f, "Player", kPC, "moveDirection", i), expected[static_cast<size_t>(i)].get<float>(), 1e-4f);
-    EXPECT_NEAR(out.Axis(230, "Player", "Transform", "position", 1) - out.Axis(200, "Player", "Transform", "position", 1),
+            EXPECT_NEAR(out.Axis(f, "Player", kPC, "moveDirection", i),
+                        expected[static_cast<size_t>(i)].get<float>(), 1e-4f);
+    EXPECT_NEAR(out.Axis(230, "Player", "Transform", "position", 1) -
+                    out.Axis(200, "Player", "Transform", "position", 1),
                 -10.0f * 30 * kDt, 1e-3f);
     EXPECT_FLOAT_EQ(out.Number(230, kCam, "Camera", "farClipPlane"), 700.0f);
     EXPECT_EQ(out.Sounds("parachute_open").size(), 1u);
@@ -211,7 +217,7 @@ TEST(PlayerLook, LimitsWhenLyingDown) {
     }
     EXPECT_TRUE(inside);
     EXPECT_NEAR(out.Number(119, kCam, "MouseLookNew", "rotationY"), 40.0f, 0.5f);
-    EXPECT_FLOAT_EQ(out.Number(180, kCam, "MouseLookNew", "rotationY"), 39.0f); // clamped at 40, then 1 down
+    EXPECT_FLOAT_EQ(out.Number(180, kCam, "MouseLookNew", "rotationY"), 39.0f);  // clamped at 40, then 1 down
     EXPECT_FLOAT_EQ(out.Number(260, kCam, "MouseLookNew", "rotationY"), -20.0f); // prone lower limit
     // Standing, 25 frames at 2 degrees down from -20: -70; lying down eases it up to within -20.
     EXPECT_FLOAT_EQ(out.Number(295, kCam, "MouseLookNew", "rotationY"), -70.0f);
@@ -255,9 +261,12 @@ TEST(PlayerLook, RecoilOffsetsWithKickTime) {
 // view must not move at all; once the clock runs again the same kick plays out in full.
 TEST(PlayerLook, AKickDuringAPauseDoesNotMoveTheView) {
     ScenarioOutput out = RunPlayerScenario("recoil_kick.json");
-    EXPECT_EQ(out.Probe(69, kCam, "Transform", "localRotation"), out.Probe(99, kCam, "Transform", "localRotation"));
-    EXPECT_EQ(out.Probe(69, "Player", "Transform", "rotation"), out.Probe(99, "Player", "Transform", "rotation"));
-    EXPECT_FLOAT_EQ(out.Number(99, kCam, "MouseLookNew", "rotationY"), out.Number(69, kCam, "MouseLookNew", "rotationY"));
+    EXPECT_EQ(out.Probe(69, kCam, "Transform", "localRotation"),
+              out.Probe(99, kCam, "Transform", "localRotation"));
+    EXPECT_EQ(out.Probe(69, "Player", "Transform", "rotation"),
+              out.Probe(99, "Player", "Transform", "rotation"));
+    EXPECT_FLOAT_EQ(out.Number(99, kCam, "MouseLookNew", "rotationY"),
+                    out.Number(69, kCam, "MouseLookNew", "rotationY"));
     EXPECT_FLOAT_EQ(out.Number(99, kCam, "MouseLookNew", "kickTime"), 0.09f); // did not run down either
     const float before = out.Number(69, kCam, "MouseLookNew", "rotationY");
     EXPECT_NEAR(out.Number(139, kCam, "MouseLookNew", "rotationY") - before, 7.797357f, 1e-4f);
@@ -273,7 +282,8 @@ TEST(PlayerSlope, SlidesDownFiftyDegreesWalksUpThirty) {
     EXPECT_NEAR(out.Axis(40, "Player", kPC, "moveDirection", 0), 0.0f, 1e-3f);
     EXPECT_NEAR(out.Axis(40, "Player", kPC, "moveDirection", 1), -9.1925f - 0.4f, 2e-3f);
     EXPECT_NEAR(out.Axis(40, "Player", kPC, "moveDirection", 2), -7.7135f, 2e-3f);
-    EXPECT_LT(out.Axis(41, "Player", "Transform", "position", 2), out.Axis(40, "Player", "Transform", "position", 2));
+    EXPECT_LT(out.Axis(41, "Player", "Transform", "position", 2),
+              out.Axis(40, "Player", "Transform", "position", 2));
     EXPECT_EQ(out.Probe(220, "Player", kPC, "sliding"), false);
     // Up the 30-degree ramp: its surface at z is (z - 4) tan 30; the capsule rides above it.
     const float z = out.Axis(220, "Player", "Transform", "position", 2);
@@ -287,7 +297,8 @@ TEST(PlayerHooks, LadderAndWallJump) {
     // OnLadder: latched, ladderState 0 -> 1, and the controller itself does not move.
     EXPECT_EQ(out.Probe(10, "Player", kPC, "onLadder"), true);
     EXPECT_EQ(out.Probe(10, "Player", kPC, "ladderState"), 1);
-    EXPECT_EQ(out.Probe(10, "Player", "Transform", "position"), out.Probe(19, "Player", "Transform", "position"));
+    EXPECT_EQ(out.Probe(10, "Player", "Transform", "position"),
+              out.Probe(19, "Player", "Transform", "position"));
     // JumpOffLadder: (c.x, c.y + 0.2, c.z) x 5 for the pivot's forward (0, 0, 1), less 0.4 gravity.
     EXPECT_NEAR(out.Axis(20, "Player", kPC, "moveDirection", 1), 0.6f, 1e-4f);
     EXPECT_NEAR(out.Axis(20, "Player", kPC, "moveDirection", 2), 5.0f, 1e-4f);
@@ -320,7 +331,8 @@ TEST(PlayerHooks, LadderAndWallJump) {
 // (one second: 4 units), the crouch button crouches, jump from a crouch stands, prone lies down.
 TEST(PlayerTouch, StickAndButtonsDriveTheController) {
     ScenarioOutput out = RunPlayerScenario("touch_controls.json");
-    EXPECT_NEAR(out.Axis(69, "Player", "Transform", "position", 2) - out.Axis(9, "Player", "Transform", "position", 2),
+    EXPECT_NEAR(out.Axis(69, "Player", "Transform", "position", 2) -
+                    out.Axis(9, "Player", "Transform", "position", 2),
                 4.0f, 2e-3f);
     EXPECT_EQ(out.Probe(80, "Player", kPC, "state"), 1);
     EXPECT_EQ(out.Probe(90, "Player", kPC, "state"), 0);

@@ -29,12 +29,14 @@ struct ScenarioOutput {
         static const nlohmann::json kMissing;
         auto it = probes.find({frame, path, component, field});
         if (it == probes.end()) {
-            ADD_FAILURE() << "no probe at frame " << frame << " of " << path << " " << component << "." << field;
+            ADD_FAILURE() << "no probe at frame " << frame << " of " << path << " " << component << "."
+                          << field;
             return kMissing;
         }
         return it->second;
     }
-    float Number(int frame, const std::string& path, const std::string& component, const std::string& field) const {
+    float Number(int frame, const std::string& path, const std::string& component,
+                 const std::string& field) const {
         const nlohmann::json& v = Probe(frame, path, component, field);
         return v.is_number() ? v.get<float>() : -1e9f;
     }
@@ -83,8 +85,8 @@ inline ScenarioOutput RunPlayerScenario(const std::string& name) {
         else if (j.contains("event"))
             out.events.push_back(j);
         else if (j.contains("field"))
-            out.probes[{j["frame"].get<int>(), j["path"].get<std::string>(), j["component"].get<std::string>(),
-                        j["field"].get<std::string>()}] = j["value"];
+            out.probes[{j["frame"].get<int>(), j["path"].get<std::string>(),
+                        j["component"].get<std::string>(), j["field"].get<std::string>()}] = j["value"];
     }
     EXPECT_EQ(out.exitCode, 0) << name << ": " << out.error;
     return out;
