@@ -84,7 +84,7 @@ void BuildScene(World& world, const Options& o) {
     MeshAsset* cone = AddMeshAsset("bench-cone", Mesh::Cone(0.5f, 1.0f, 8));
     MeshAsset* sphere = AddMeshAsset("bench-sphere", Mesh::Sphere(0.5f, 8, 4));
     MeshAsset* capsule = AddMeshAsset("bench-capsule", Mesh::Capsule(0.5f, 2.0f, 8, 2));
-    MeshAsset* plane = AddMeshAsset("bench-ground", Mesh::Plane(400.0f, 1));
+    MeshAsset* plane = AddMeshAsset("bench-ground", Mesh::Plane(50.0f, 1));
 
     GameObject& env = world.CreateObject("Environment");
     auto* e = env.AddComponent<RenderEnvironment>();
@@ -105,11 +105,19 @@ void BuildScene(World& world, const Options& o) {
     auto* cam = camObject.AddComponent<Camera>();
     cam->farClipPlane = 300;
 
-    GameObject& ground = world.CreateObject("Ground");
-    auto* g = ground.AddComponent<MeshRenderer>();
-    g->mesh = AssetRef<MeshAsset>(plane);
-    g->color = Color{0.45f, 0.5f, 0.4f, 1.0f};
-    g->castShadows = false; // flat ground under everything shadows nothing
+    // The ground in 50 m tiles, as terrain comes in chunks: tiles out of view are culled and
+    // tiles past the shadow distance skip the shadow lookup.
+    for (int tz = 0; tz < 8; ++tz) {
+        for (int tx = 0; tx < 8; ++tx) {
+            GameObject& ground = world.CreateObject("Ground");
+            ground.transform.SetPosition({-175.0f + 50.0f * static_cast<float>(tx), 0.0f,
+                                          -175.0f + 50.0f * static_cast<float>(tz)});
+            auto* g = ground.AddComponent<MeshRenderer>();
+            g->mesh = AssetRef<MeshAsset>(plane);
+            g->color = Color{0.45f, 0.5f, 0.4f, 1.0f};
+            g->castShadows = false; // flat ground under everything shadows nothing
+        }
+    }
 
     // Objects on a disc of radius 90 m around the camera, seeded: the 60° view with the 16:9
     // aspect covers a bit under half of it, out to the fog.
