@@ -32,3 +32,74 @@ TEST(ScreenLock, AlwaysReadsLocked) {
 
 } // namespace
 } // namespace dz
+
+// The plain look and the camera holder's clips, on objects made here and driven by scripted input.
+#include "app/EngineSetup.h"
+#include "engine/anim/Animation.h"
+#include "engine/anim/ClipLibrary.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
+#include "game/player/AnimationsCamera.h"
+
+namespace dz {
+namespace {
+
+struct LookRig {
+    EngineRuntime runtime{EngineOptions{true, nullptr}};
+    World& world = runtime.GetWorld();
+    ScriptedInput& input = runtime.Input().Script();
+};
+
+// Yaw turns about the object's own up by the axis x sensitivityX, with no limit; pitch is
+// clamped and written as -rotationY about x (positive rotationY looks up); nothing moves while
+// the cursor is free.
+TEST(JSmouseLookNew, TurnsOnlyWithTheCursorLocked) {
+    LookRig rig;
+    GameObject& yaw = rig.world.CreateObject("Yaw");
+    auto* yawLook = yaw.AddComponent<JSmouseLookNew>();
+    yawLook->axes = RotationAxes2::MouseX;
+    yawLook->sensitivityX = 10;
+    GameObject& pitch = rig.world.CreateObject("Pitch");
+    auto* pitchLook = pitch.AddComponent<JSmouseLookNew>();
+    pitchLook->axes = RotationAxes2::MouseY;
+    pitchLook->sensitivityY = 10;
+    pitchLook->minimumY = -30;
+    pitchLook->maximumY = 25;
+
+    rig.input.SetAxis("Mouse X", 1.0f);
+    rig.input.SetAxis("Mouse Y", 1.0f);
+    rig.world.RunFrame(1.0 / 60.0);
+    EXPECT_FLOAT_EQ(yaw.transform.localEulerAngles().y, 0.0f) << "turned with the cursor free";
+
+    Input::SetCursorLocked(true);
+    for (int i = 0; i < 4; ++i)
+        rig.world.RunFrame(1.0 / 60.0);
+    EXPECT_NEAR(yaw.transform.localEulerAngles().y, 40.0f, 1e-3f);            // 4 frames x 1 x 10
+    EXPECT_FLOAT_EQ(pitchLook->rotationY, 25.0f);                             // 40 clamped to the upper limit
+    EXPECT_NEAR(pitch.transform.localEulerAngles().x, 360.0f - 25.0f, 1e-3f); // looking up
+    Input::SetCursorLocked(false);
+}
+
+// The run clip plays one cycle in 0.5 s whatever its length; idle stops it.
+TEST(AnimationsCamera, RunCycleLastsHalfASecondAndIdleStopsIt) {
+    LookRig rig;
+    GameObject& holder = rig.world.CreateObject("CameraHolder");
+    auto* anim = holder.AddComponent<Animation>();
+    for (const char* name : {"CameraRun", "IdleAnimation"})
+        if (ClipPtr clip = ClipLibrary::Instance().Get(name))
+            anim->AddClip(clip);
+    auto* cams = holder.AddComponent<AnimationsCamera>();
+    rig.world.RunFrame(1.0 / 60.0);
+    ASSERT_NE(anim->State("CameraRun"), nullptr) << "data/animations/CameraRun.json is missing";
+    cams->CameraRunAnim();
+    const ClipState* run = anim->State("CameraRun");
+    EXPECT_FLOAT_EQ(run->Length() / run->speed, 0.5f);
+    EXPECT_TRUE(anim->IsPlaying("CameraRun"));
+    cams->CameraIdleAnim();
+    EXPECT_FALSE(anim->IsPlaying("CameraRun"));
+    EXPECT_TRUE(anim->IsPlaying("IdleAnimation"));
+}
+
+} // namespace
+} // namespace dz
