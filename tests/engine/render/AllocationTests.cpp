@@ -18,9 +18,15 @@
 
 namespace {
 std::atomic<long> allocations{0};
-std::atomic<bool> trap{false};
+std::atomic<bool> trap{false}; // with DZ_TRAP_ALLOC=1 set, stop at the first counted one (for gdb)
 } // namespace
 
+// Under the address sanitizer its own operators must stay (Mesa's LLVM frees through them), so
+// the count is only taken in ordinary builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define DZ_COUNT_ALLOCATIONS 0
+#else
+#define DZ_COUNT_ALLOCATIONS 1
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (trap.load() && std::getenv("DZ_TRAP_ALLOC")) {
@@ -37,6 +43,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 namespace dz::test {
 namespace {
@@ -44,6 +51,9 @@ namespace {
 using RenderAllocation = OffscreenRenderTest;
 
 TEST_F(RenderAllocation, ASteadySceneAllocatesNothingPerFrame) {
+    if (!DZ_COUNT_ALLOCATIONS) {
+        GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+    }
     World world;
     RenderSystem system(renderer.get());
     GameObject& cam = world.CreateObject("Camera");
