@@ -200,6 +200,27 @@ TEST(PlayerParachute, RefusedEarlyAndNearTheGroundOpensHighUp) {
     EXPECT_EQ(destroyedAt, detached + 150);
 }
 
+// From the top of the 40-unit column: Space every 10 frames from frame 20. The first press jumps
+// off the edge (Space is also Jump); the 60th airborne frame leaves the timer at 0, not below it,
+// so the press at 80 is still refused and the one at 90 opens the canopy. The landing measures
+// the whole drop (40 units plus the jump's 0.7) and, under the canopy, costs nothing.
+TEST(PlayerParachute, FromTheFortyUnitColumnLandsUnhurt) {
+    ScenarioOutput out = RunPlayerScenario("tower_parachute_40.json");
+    int opened = -1, landed = -1;
+    for (int f = 11; f < 560; ++f) {
+        if (opened < 0 && out.Probe(f, "Player", kPC, "parachute") == true)
+            opened = f;
+        if (opened > 0 && landed < 0 && out.Probe(f, "Player", kPC, "parachute") == false)
+            landed = f;
+    }
+    EXPECT_EQ(opened, 90);
+    ASSERT_GT(landed, opened);
+    EXPECT_GT(out.Number(landed, "Player", kPC, "fallDistance"), 40.0f);
+    EXPECT_LT(out.Number(landed, "Player", kPC, "fallDistance"), 41.0f);
+    EXPECT_FLOAT_EQ(out.Number(559, "Player", kHC, "hitPoints"), 200.0f);
+    EXPECT_NEAR(out.Axis(559, "Player", "Transform", "position", 1), 1.081f, 1e-3f);
+}
+
 // Look up 60 (30 frames x 2 degrees), lie down: the view eases down into the prone limits (at
 // most 40 up) and then obeys them at half rate; the same toward the lower prone limit.
 TEST(PlayerLook, LimitsWhenLyingDown) {
