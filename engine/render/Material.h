@@ -29,6 +29,7 @@ struct Material {
     bool unlit = false; // colour × texture + emission, no lighting
     bool castShadows = true;
     bool receiveShadows = true;
+    bool shadowsOnly = false; // casts its shadow but no camera draws it (a body seen only in shadow)
 
     // The blend actually used: an opaque material whose alpha is below 1 draws transparent, so
     // fading an object out by its colour alone works.

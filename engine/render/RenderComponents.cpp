@@ -147,6 +147,7 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
     t.Field("unlit", &MeshRenderer::unlit);
     t.Field("castShadows", &MeshRenderer::castShadows);
     t.Field("receiveShadows", &MeshRenderer::receiveShadows);
+    t.Field("shadowsOnly", &MeshRenderer::shadowsOnly);
 }
 DZ_REGISTER_COMPONENT(MeshRenderer)
 
@@ -182,6 +183,7 @@ void MeshRenderer::SyncMaterials() {
         m.unlit = unlit || source.unlit;
         m.castShadows = castShadows && source.castShadows;
         m.receiveShadows = receiveShadows && source.receiveShadows;
+        m.shadowsOnly = shadowsOnly || source.shadowsOnly;
         const std::shared_ptr<Texture>& wanted = override ? *override : source.texture;
         if (m.texture.get() != wanted.get()) {
             m.texture = wanted;

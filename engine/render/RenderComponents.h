@@ -81,6 +81,7 @@ public:
     bool unlit = false;
     bool castShadows = true;
     bool receiveShadows = true;
+    bool shadowsOnly = false; // casts shadows, never drawn by a camera
 
     static void Reflect(TypeBuilder<MeshRenderer>& t);
     // Sets the mesh to a built-in primitive (no data files needed).

@@ -454,7 +454,7 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
     const size_t from = items.size();
     for (size_t i = 0; i < list.meshes.size(); ++i) {
         const MeshInstance& m = list.meshes[i];
-        if (spheres[i].w < 0 || (cam.cullingMask & (1u << (m.layer & 31u))) == 0 ||
+        if (spheres[i].w < 0 || m.material->shadowsOnly || (cam.cullingMask & (1u << (m.layer & 31u))) == 0 ||
             !frustum.Sees(spheres[i])) {
             ++stats.culled;
             continue;

@@ -172,6 +172,20 @@ TEST_F(RenderPixels, SunShadowFallsAwayFromTheLightBesideABox) {
         RenderFrame(list, std::span(&cam, 1));
         EXPECT_TRUE(Near(AtWorld(cam, h * 1.0f), lit));
     }
+
+    // A shadows-only body: no camera shows it, its shadow stays.
+    box.shadowsOnly = true;
+    renderer->Settings().shadows = true;
+    RenderList list;
+    list.environment.ambient = glm::vec3(0.2f);
+    list.environment.sun.direction = {1, -1, 0};
+    list.environment.sun.shadowStrength = 1.0f;
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Plane).get(), &ground, Place({0, 0, 0}), 0});
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &box, Place({0, 1, 0}), 0});
+    RenderFrame(list, std::span(&cam, 1));
+    // Where the box would hide the ground (its top spans x −0.5..0.5 seen from above), the lit ground.
+    EXPECT_NEAR(AtWorld(cam, {-0.3f, 0, 0}).r, 0.8f * (0.2f + 0.7071f * 0.96f), 0.04f);
+    EXPECT_NEAR(AtWorld(cam, {1, 0, 0}).r, 0.8f * 0.2f, 0.04f);
 }
 
 TEST_F(RenderPixels, PointLightFogAndTransparency) {
