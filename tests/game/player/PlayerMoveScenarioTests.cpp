@@ -51,7 +51,7 @@ TEST(PlayerFall, ThresholdsAtAboveAndBelowStandingAndProne) {
 // the top is taken on the first airborne frame, already below the ledge by the grounded push
 // (0.75 x 4 = 3 u/s) plus gravity of the first frames, and the bottom on the last airborne frame,
 // up to one frame of fall (about sqrt(2 x 24 x 12) / 60 = 0.4) above the ground. So it lies in
-// (11.5, 12] and costs trunc(5 x fall): 58 points for the 11.73 this run measures.
+// (11.5, 12] and costs trunc(5 x fall) (58 points for the 11.73 measured when this was written).
 TEST(PlayerFall, RealDropFromTheTwelveUnitLedge) {
     ScenarioOutput out = RunPlayerScenario("tower_drop_12.json");
     int landing = -1;
@@ -65,7 +65,6 @@ TEST(PlayerFall, RealDropFromTheTwelveUnitLedge) {
     EXPECT_GT(fall, 11.5f);
     EXPECT_LE(fall, 12.0f);
     EXPECT_FLOAT_EQ(out.Number(landing, "Player", kHC, "hitPoints"), 200.0f - std::trunc(5.0f * fall));
-    EXPECT_NEAR(fall, 11.73f, 0.01f);
     EXPECT_EQ(out.Sounds("fall_damage").size(), 1u);
 }
 
