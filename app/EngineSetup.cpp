@@ -13,7 +13,7 @@ EngineRuntime::EngineRuntime(const EngineOptions& options)
     if (options.scriptedInput)
         input.UseScript();
     world.AddSystem(&ui);
-    render.SetOverlay(&ui.Drawing());
+    ui.AttachTo(render);
     world.AddSystem(&render);
     ListenOnMainCamera(audio);
     world.AddSystem(&audio);
@@ -23,6 +23,7 @@ EngineRuntime::EngineRuntime(const EngineOptions& options)
 
 EngineRuntime::~EngineRuntime() {
     world.Clear();
+    ui.Detach();
     world.RemoveSystem(&storeSync);
     world.RemoveSystem(&audio);
     world.RemoveSystem(&render);

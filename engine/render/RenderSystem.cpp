@@ -122,19 +122,20 @@ void RenderSystem::OnRender(World& world) {
             p->Simulate(dt);
         }
     }
-    for (Drawer& d : drawers) {
-        d.fn(canvas);
-    }
     if (!renderer) {
+        // Headless: nothing is shown, so the 2D drawers (the interface) draw nothing either.
         canvas.Begin(Screen::Width(), Screen::Height());
         lastCpuMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         return;
     }
+    for (Drawer& d : drawers) {
+        d.fn(canvas);
+    }
     Gather(world);
     const double gatherMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    renderer->Render(list, cameras, overlay ? overlay : &canvas);
+    renderer->Render(list, cameras, &canvas);
     lastCpuMs = gatherMs + renderer->Stats().prepareMs;
     canvas.Begin(Screen::Width(), Screen::Height());
 }

@@ -29,9 +29,6 @@ public:
     int AddCanvasDrawer(std::function<void(Canvas2D&)> drawer);
     void RemoveCanvasDrawer(int id);
     Canvas2D& Canvas() { return canvas; }
-    // A canvas drawn over the frame instead of the system's own (the interface's, which draws
-    // before this system at the render point). Null goes back to the own canvas.
-    void SetOverlay(const Canvas2D* overlayCanvas) { overlay = overlayCanvas; }
 
     // What the last frame drew (for tests and tools).
     const RenderList& List() const { return list; }
@@ -46,7 +43,6 @@ private:
     RenderList list;
     std::vector<CameraView> cameras;
     Canvas2D canvas;
-    const Canvas2D* overlay = nullptr;
     struct Drawer {
         int id;
         std::function<void(Canvas2D&)> fn;
