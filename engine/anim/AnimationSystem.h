@@ -2,7 +2,7 @@
 // Samples every clip player and animator of a world at the animation point of the frame (after
 // the every-frame calls and routines, before the after-frame calls).
 
-#include "engine/anim/AttachedSystem.h"
+#include "engine/core/AttachedSystem.h"
 
 #include <vector>
 

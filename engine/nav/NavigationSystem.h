@@ -6,7 +6,7 @@
 // Level geometry comes from geometry sources: functions that add the world's static walkable
 // and blocking triangles (static colliders, terrain) to the bake input.
 
-#include "engine/anim/AttachedSystem.h"
+#include "engine/core/AttachedSystem.h"
 #include "engine/nav/NavCrowd.h"
 #include "engine/nav/NavMesh.h"
 
