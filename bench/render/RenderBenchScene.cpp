@@ -32,6 +32,7 @@ struct Options {
     bool shadows = true;
     bool particles = true;
     bool hud = true;
+    int moving = 0; // objects that turn every frame (so the shadow map must be redrawn)
 };
 
 // argv[0] is the scene's name.
@@ -55,6 +56,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.particles = std::atoi(argv[++i]) != 0;
         } else if (std::strcmp(a, "--hud") == 0 && hasValue) {
             o.hud = std::atoi(argv[++i]) != 0;
+        } else if (std::strcmp(a, "--moving") == 0 && hasValue) {
+            o.moving = std::max(0, std::atoi(argv[++i]));
         } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {
             o.screenshot = argv[++i];
         } else {
@@ -76,7 +79,7 @@ MeshAsset* AddMeshAsset(const char* name, std::shared_ptr<Mesh> mesh) {
     return static_cast<MeshAsset*>(AssetRegistry::Get().Add(std::move(asset)));
 }
 
-void BuildScene(World& world, const Options& o) {
+void BuildScene(World& world, const Options& o, std::vector<GameObject*>& movers) {
     // Mix: half boxes (12 triangles), 15% cylinders (32), 15% cones (16), 10% spheres (64),
     // 10% capsules (80): about 27 triangles an object.
     MeshAsset* box = AddMeshAsset("bench-box", Mesh::Box());
@@ -110,8 +113,8 @@ void BuildScene(World& world, const Options& o) {
     for (int tz = 0; tz < 8; ++tz) {
         for (int tx = 0; tx < 8; ++tx) {
             GameObject& ground = world.CreateObject("Ground");
-            ground.transform.SetPosition({-175.0f + 50.0f * static_cast<float>(tx), 0.0f,
-                                          -175.0f + 50.0f * static_cast<float>(tz)});
+            ground.transform.SetPosition(
+                {-175.0f + 50.0f * static_cast<float>(tx), 0.0f, -175.0f + 50.0f * static_cast<float>(tz)});
             auto* g = ground.AddComponent<MeshRenderer>();
             g->mesh = AssetRef<MeshAsset>(plane);
             g->color = Color{0.45f, 0.5f, 0.4f, 1.0f};
@@ -149,6 +152,10 @@ void BuildScene(World& world, const Options& o) {
         auto* r = obj.AddComponent<MeshRenderer>();
         r->mesh = AssetRef<MeshAsset>(mesh);
         r->color = palette[i % 5];
+        // The movers are the objects nearest the camera, so they stand in the shadow map.
+        if (static_cast<int>(movers.size()) < o.moving && radius < 30.0f) {
+            movers.push_back(&obj);
+        }
     }
 
     for (int i = 0; i < (o.particles ? 20 : 0); ++i) {
@@ -188,7 +195,14 @@ int RunRenderScene(int argc, char** argv) {
     World world;
     RenderSystem system(&renderer);
     world.AddSystem(&system);
-    BuildScene(world, o);
+    std::vector<GameObject*> movers;
+    BuildScene(world, o, movers);
+    const glm::quat turn = glm::angleAxis(glm::radians(1.5f), glm::vec3(0, 1, 0));
+    const auto moveObjects = [&] {
+        for (GameObject* m : movers) {
+            m->transform.SetRotation(turn * m->transform.rotation());
+        }
+    };
 
     auto font = Font::Default();
     int frameNumber = 0;
@@ -208,20 +222,24 @@ int RunRenderScene(int argc, char** argv) {
 
     const double dt = 1.0 / 60.0;
     for (int i = 0; i < o.warmup; ++i, ++frameNumber) {
+        moveObjects();
         world.RunFrame(dt);
         renderer.Finish();
     }
     std::vector<double> frameMs, cpuMs;
     frameMs.reserve(static_cast<size_t>(o.frames));
     cpuMs.reserve(static_cast<size_t>(o.frames));
+    int shadowRenders = 0;
     const auto runStart = std::chrono::steady_clock::now();
     for (int i = 0; i < o.frames; ++i, ++frameNumber) {
+        moveObjects();
         const auto t0 = std::chrono::steady_clock::now();
         world.RunFrame(dt);
         renderer.Finish(); // the frame is done when llvmpipe has drawn it, as a swap would wait
         frameMs.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         cpuMs.push_back(system.LastCpuMs());
+        shadowRenders += renderer.Stats().shadowMapRendered ? 1 : 0;
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
     const FrameStats stats = renderer.Stats();
@@ -245,11 +263,13 @@ int RunRenderScene(int argc, char** argv) {
     }
     std::printf("{\"scene\":\"render\",\"n\":%d,\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.1f,"
                 "\"mean_ms\":%.3f,\"p99_ms\":%.3f,\"cpu_ms\":%.3f,\"triangles_total\":%ld,\"in_view\":%d,"
-                "\"triangles_drawn\":%ld,\"shadow_casters\":%d,\"draw_calls\":%d,\"particles\":%d,\"wall_s\":"
+                "\"triangles_drawn\":%ld,\"shadow_casters\":%d,\"moving\":%d,\"shadow_renders\":%d,\"draw_"
+                "calls\":%d,\"particles\":%d,\"wall_s\":"
                 "%.2f,\"renderer\":\"%s\"}\n",
                 o.objects, o.width, o.height, o.frames, 1000.0 / mean, mean, p99,
                 cpuSum / static_cast<double>(cpuMs.size()), total, stats.instances, stats.triangles,
-                stats.shadowCasters, stats.drawCalls, stats.particles, wall, context->RendererName().c_str());
+                stats.shadowCasters, static_cast<int>(movers.size()), shadowRenders, stats.drawCalls,
+                stats.particles, wall, context->RendererName().c_str());
     world.RemoveSystem(&system);
     return 0;
 }

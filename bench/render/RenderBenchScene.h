@@ -7,7 +7,8 @@
 namespace dz::bench {
 
 // `render [--objects 2000] [--frames 300] [--warmup 30] [--width 1280] [--height 720]
-// [--shadows 0|1] [--particles 0|1] [--hud 0|1] [--screenshot FILE]`; argv[0] is the scene name.
+// [--shadows 0|1] [--particles 0|1] [--hud 0|1] [--moving N] [--screenshot FILE]`; argv[0] is the scene
+// name. `--moving N` turns N objects near the camera every frame, so the shadow map is redrawn.
 // Returns the process exit code.
 int RunRenderScene(int argc, char** argv);
 

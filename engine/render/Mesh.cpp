@@ -105,6 +105,7 @@ Mesh::~Mesh() {
 
 void Mesh::Changed() {
     dirty = true;
+    ++version;
     if (vertices.empty()) {
         boundsMin = boundsMax = glm::vec3(0.0f);
         boundsRadius = 0;

@@ -43,6 +43,8 @@ public:
     glm::vec3 BoundsCentre() const { return (boundsMin + boundsMax) * 0.5f; }
     float BoundsRadius() const { return boundsRadius; } // around BoundsCentre
     size_t TriangleCount() const { return indices.size() / 3; }
+    // Rises with every Changed(): caches built from the mesh (the shadow map) compare it.
+    uint32_t Version() const { return version; }
 
     // Primitives centred on the origin, sized like the usual engine defaults:
     // box 1 m; sphere diameter 1; capsule and cylinder 2 m tall, radius 0.5 (along y);
@@ -65,6 +67,7 @@ private:
     glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
     float boundsRadius = 0;
     bool dirty = true;
+    uint32_t version = 0;
     unsigned vao = 0, vbo = 0, ibo = 0;
     unsigned generation = 0;
 };

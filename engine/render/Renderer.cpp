@@ -72,6 +72,17 @@ void BlendAdd(bool additive) {
     }
 }
 
+// FNV-1a over the bytes that decide what the shadow map holds.
+struct ShadowKey {
+    uint64_t value = 14695981039346656037ull;
+    void Add(const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) {
+            value = (value ^ p[i]) * 1099511628211ull;
+        }
+    }
+};
+
 void EnsureBuffer(unsigned buffer, size_t& capacity, size_t bytes) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     if (bytes > capacity) {
@@ -334,6 +345,7 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
 
 void Renderer::PrepareShadows(const RenderList& list) {
     shadowActive = false;
+    shadowReuse = false;
     shadowBatches = {};
     const DirectionalLight& sun = list.environment.sun;
     if (!settings.shadows || settings.shadowMapSize <= 0 || !sun.enabled || !sun.shadows) {
@@ -373,8 +385,9 @@ void Renderer::PrepareShadows(const RenderList& list) {
         }
     }
     // Fit the light's box around the view out to the shadow distance, seen from the light. Its
-    // sides are rounded up to whole steps and its corner snapped to whole texels, so the shadows
-    // do not crawl as the camera moves or turns a little.
+    // sides are rounded up to whole steps plus one step of margin, and its corner and depth range
+    // snapped to a grid of about a step (in whole texels, so shadows do not crawl when it moves):
+    // the box then stays put while the camera moves or turns a little, and so can the map.
     const glm::vec3 dir = SafeDirection(sun.direction);
     const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     const glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, up);
@@ -385,15 +398,21 @@ void Renderer::PrepareShadows(const RenderList& list) {
         hi = glm::max(hi, l);
     }
     const float step = std::max(2.0f, std::ceil(farD / 8.0f));
-    const float width = std::ceil((hi.x - lo.x) / step) * step;
-    const float height = std::ceil((hi.y - lo.y) / step) * step;
-    const float texelX = width / static_cast<float>(settings.shadowMapSize);
-    const float texelY = height / static_cast<float>(settings.shadowMapSize);
-    const float x0 = std::floor((0.5f * (lo.x + hi.x) - 0.5f * width) / texelX) * texelX;
-    const float y0 = std::floor((0.5f * (lo.y + hi.y) - 0.5f * height) / texelY) * texelY;
+    const float mapTexels = static_cast<float>(settings.shadowMapSize);
+    const auto fitAxis = [&](float low, float high, float& origin, float& extent) {
+        extent = (std::ceil((high - low) / step) + 1.0f) * step;
+        const float texel = extent / mapTexels;
+        const float cell = std::max(std::floor(step / texel), 1.0f) * texel; // at most a step
+        origin = std::floor(low / cell) * cell;
+    };
+    float x0, width, y0, height;
+    fitAxis(lo.x, hi.x, x0, width);
+    fitAxis(lo.y, hi.y, y0, height);
     // Casters up to this far toward the light still shadow the view.
     const float behind = std::max(farD, 50.0f);
-    const glm::mat4 proj = glm::orthoLH_NO(x0, x0 + width, y0, y0 + height, lo.z - behind, hi.z);
+    const float zNear = std::floor((lo.z - behind) / step) * step;
+    const float zFar = std::ceil(hi.z / step) * step;
+    const glm::mat4 proj = glm::orthoLH_NO(x0, x0 + width, y0, y0 + height, zNear, zFar);
     shadowViewProj = proj * lightView;
     shadowFar = farD;
     const glm::mat4 bias =
@@ -403,14 +422,29 @@ void Renderer::PrepareShadows(const RenderList& list) {
 
     const Frustum frustum(shadowViewProj);
     const size_t from = items.size();
+    ShadowKey key;
+    key.Add(&shadowViewProj, sizeof(shadowViewProj));
+    key.Add(&settings.shadowMapSize, sizeof(settings.shadowMapSize));
     for (size_t i = 0; i < list.meshes.size(); ++i) {
         const MeshInstance& m = list.meshes[i];
         if (spheres[i].w < 0 || !m.material->castShadows ||
             m.material->EffectiveBlend() != BlendMode::Opaque || !frustum.Sees(spheres[i])) {
             continue;
         }
+        const Mesh* mesh = m.mesh;
+        const uint32_t version = mesh->Version();
+        key.Add(&mesh, sizeof(mesh));
+        key.Add(&version, sizeof(version));
+        key.Add(&m.world, sizeof(m.world));
         items.push_back(DrawItem{m.mesh, nullptr, 0, 0, 0, 0, static_cast<uint32_t>(i)});
         ++stats.shadowCasters;
+    }
+    // Nothing that shapes the map changed since it was drawn: keep it, skip the depth pass.
+    shadowReuse = shadowValid && key.value == shadowKey && shadowSize == settings.shadowMapSize;
+    shadowKey = key.value;
+    if (shadowReuse) {
+        items.resize(from);
+        return;
     }
     std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
@@ -618,7 +652,7 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
 
-    if (shadowActive) {
+    if (shadowActive && !shadowReuse) {
         if (shadowSize != settings.shadowMapSize) {
             if (!shadowFbo) {
                 glGenFramebuffers(1, &shadowFbo);
@@ -653,6 +687,8 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         glPolygonOffset(1.5f, 2.0f);
         DrawBatches(shadowBatches, true);
         glDisable(GL_POLYGON_OFFSET_FILL);
+        shadowValid = true;
+        stats.shadowMapRendered = true;
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, context.IsOffscreen() ? fbo : 0);

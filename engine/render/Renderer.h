@@ -32,7 +32,8 @@ struct FrameStats {
     long triangles = 0; // submitted, all passes including shadows
     int particles = 0;
     int shadowCasters = 0;
-    double prepareMs = 0; // CPU time culling, sorting and filling buffers before any GL call
+    bool shadowMapRendered = false; // false when the last frame's map still held
+    double prepareMs = 0;           // CPU time culling, sorting and filling buffers before any GL call
 };
 
 class Renderer {
@@ -134,6 +135,11 @@ private:
     unsigned shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;
     bool shadowActive = false;
+    // The map is kept while what it was drawn from is the same: the light's box (sun, size, fit)
+    // and every caster in it (mesh, its version, world matrix), summed up in one hash.
+    bool shadowValid = false;
+    bool shadowReuse = false;
+    uint64_t shadowKey = 0;
     glm::mat4 shadowViewProj{1.0f};
     glm::mat4 shadowMatrix{1.0f};
     Range shadowBatches;

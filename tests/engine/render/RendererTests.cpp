@@ -18,6 +18,28 @@ Material Unlit(const glm::vec4& colour) {
     return m;
 }
 
+// A grey ground, a 1 m box standing 0.5 m above it and a sun at 45°, seen from 8 m straight above.
+struct SunlitBox {
+    Material ground;
+    Material box;
+    CameraView cam;
+    RenderList list;
+    SunlitBox(const glm::vec3& sunDirection, Mesh* boxMesh) {
+        ground.colour = {0.8f, 0.8f, 0.8f, 1};
+        cam.position = {0, 8, 0};
+        cam.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+        list.environment.ambient = glm::vec3(0.2f);
+        list.environment.sun.direction = sunDirection;
+        list.environment.sun.shadowStrength = 1.0f;
+        list.meshes.push_back({Mesh::Primitive(PrimitiveType::Plane).get(), &ground, Place({0, 0, 0}), 0});
+        list.meshes.push_back({boxMesh, &box, Place({0, 1, 0}), 0});
+    }
+    SunlitBox(const SunlitBox&) = delete; // the list points at the materials
+};
+// Lambert: the ground gets 0.8 × (0.2 ambient + cos 45° × 0.96) lit, 0.8 × 0.2 in shadow.
+constexpr float kLitGround = 0.8f * (0.2f + 0.7071f * 0.96f);
+constexpr float kShadowedGround = 0.8f * 0.2f;
+
 using RenderPixels = OffscreenRenderTest;
 
 TEST_F(RenderPixels, SkyFillsTheCornersAndSolidColourClears) {
@@ -143,49 +165,89 @@ TEST_F(RenderPixels, ViewportsAndClearNothingKeepEarlierPixels) {
 }
 
 TEST_F(RenderPixels, SunShadowFallsAwayFromTheLightBesideABox) {
-    // A 1 m box standing 0.5 m above the ground; the sun at 45° throws its shadow one metre
-    // along the sun's horizontal direction; the opposite side stays lit.
-    Material ground;
-    ground.colour = {0.8f, 0.8f, 0.8f, 1};
-    Material box;
-    CameraView cam;
-    cam.position = {0, 8, 0};
-    cam.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    // The sun at 45° throws the box's shadow one metre along the sun's horizontal direction; the
+    // opposite side stays lit.
     const glm::vec3 horizontal[] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
     for (const glm::vec3& h : horizontal) {
         SCOPED_TRACE(testing::Message() << "sun toward " << h.x << ", " << h.z);
-        RenderList list;
-        list.environment.ambient = glm::vec3(0.2f);
-        list.environment.sun.direction = h + glm::vec3(0, -1, 0);
-        list.environment.sun.shadowStrength = 1.0f;
-        list.meshes.push_back({Mesh::Primitive(PrimitiveType::Plane).get(), &ground, Place({0, 0, 0}), 0});
-        list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &box, Place({0, 1, 0}), 0});
+        SunlitBox scene(h + glm::vec3(0, -1, 0), Mesh::Primitive(PrimitiveType::Box).get());
         renderer->Settings().shadows = true;
-        RenderFrame(list, std::span(&cam, 1));
-        const glm::vec4 shadowed = AtWorld(cam, h * 1.0f);
-        const glm::vec4 lit = AtWorld(cam, h * -1.5f);
-        // Lambert: the ground gets 0.8 × (0.2 ambient + cos 45° × 0.96) lit, 0.8 × 0.2 in shadow.
-        EXPECT_NEAR(lit.r, 0.8f * (0.2f + 0.7071f * 0.96f), 0.04f);
-        EXPECT_NEAR(shadowed.r, 0.8f * 0.2f, 0.04f);
+        RenderFrame(scene.list, std::span(&scene.cam, 1));
+        const glm::vec4 shadowed = AtWorld(scene.cam, h * 1.0f);
+        const glm::vec4 lit = AtWorld(scene.cam, h * -1.5f);
+        EXPECT_NEAR(lit.r, kLitGround, 0.04f);
+        EXPECT_NEAR(shadowed.r, kShadowedGround, 0.04f);
 
         renderer->Settings().shadows = false;
-        RenderFrame(list, std::span(&cam, 1));
-        EXPECT_TRUE(Near(AtWorld(cam, h * 1.0f), lit));
+        RenderFrame(scene.list, std::span(&scene.cam, 1));
+        EXPECT_TRUE(Near(AtWorld(scene.cam, h * 1.0f), lit));
     }
 
     // A shadows-only body: no camera shows it, its shadow stays.
-    box.shadowsOnly = true;
+    SunlitBox scene({1, -1, 0}, Mesh::Primitive(PrimitiveType::Box).get());
+    scene.box.shadowsOnly = true;
     renderer->Settings().shadows = true;
-    RenderList list;
-    list.environment.ambient = glm::vec3(0.2f);
-    list.environment.sun.direction = {1, -1, 0};
-    list.environment.sun.shadowStrength = 1.0f;
-    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Plane).get(), &ground, Place({0, 0, 0}), 0});
-    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &box, Place({0, 1, 0}), 0});
-    RenderFrame(list, std::span(&cam, 1));
+    RenderFrame(scene.list, std::span(&scene.cam, 1));
     // Where the box would hide the ground (its top spans x −0.5..0.5 seen from above), the lit ground.
-    EXPECT_NEAR(AtWorld(cam, {-0.3f, 0, 0}).r, 0.8f * (0.2f + 0.7071f * 0.96f), 0.04f);
-    EXPECT_NEAR(AtWorld(cam, {1, 0, 0}).r, 0.8f * 0.2f, 0.04f);
+    EXPECT_NEAR(AtWorld(scene.cam, {-0.3f, 0, 0}).r, kLitGround, 0.04f);
+    EXPECT_NEAR(AtWorld(scene.cam, {1, 0, 0}).r, kShadowedGround, 0.04f);
+}
+
+TEST_F(RenderPixels, ShadowMapIsKeptUntilACasterTheSunOrTheViewChanges) {
+    // The map is redrawn only when what it holds would differ; a kept map must still put the
+    // shadow where the caster is now.
+    auto boxMesh = Mesh::Box();
+    SunlitBox scene({1, -1, 0}, boxMesh.get());
+    RenderList& list = scene.list;
+    CameraView& cam = scene.cam;
+    Material& box = scene.box;
+    renderer->Settings().shadows = true;
+    const float lit = kLitGround, dark = kShadowedGround;
+    const auto frame = [&] {
+        RenderFrame(list, std::span(&cam, 1));
+        return renderer->Stats().shadowMapRendered;
+    };
+
+    frame();
+    EXPECT_FALSE(frame()) << "nothing changed: the map is kept";
+    EXPECT_NEAR(AtWorld(cam, {1, 0, 0}).r, dark, 0.04f);
+
+    // A caster moves 2 m along -x: its shadow goes with it.
+    list.meshes[1].world = Place({-2, 1, 0});
+    EXPECT_TRUE(frame());
+    EXPECT_NEAR(AtWorld(cam, {1, 0, 0}).r, lit, 0.04f);
+    EXPECT_NEAR(AtWorld(cam, {-1, 0, 0}).r, dark, 0.04f);
+    EXPECT_FALSE(frame());
+
+    // The sun turns to shine toward +z: the shadow falls on another side.
+    list.environment.sun.direction = {0, -1, 1};
+    EXPECT_TRUE(frame());
+    EXPECT_NEAR(AtWorld(cam, {-2, 0, 1.6f}).r, dark, 0.04f);
+    EXPECT_NEAR(AtWorld(cam, {-1, 0, 0}).r, lit, 0.04f);
+
+    // A small step of the camera stays inside the map's margin; a long one moves the map.
+    cam.position.x += 0.1f;
+    EXPECT_FALSE(frame());
+    EXPECT_NEAR(AtWorld(cam, {-2, 0, 1.6f}).r, dark, 0.04f);
+    cam.position.x += 30.0f;
+    EXPECT_TRUE(frame());
+    cam.position.x -= 30.1f;
+    EXPECT_TRUE(frame());
+    EXPECT_NEAR(AtWorld(cam, {-2, 0, 1.85f}).r, dark, 0.04f);
+
+    // The caster's mesh is rebuilt in place (half as tall): a new map, and its shadow shortens.
+    for (Vertex& v : boxMesh->vertices) {
+        v.position.y *= 0.5f;
+    }
+    boxMesh->Changed();
+    EXPECT_TRUE(frame());
+    EXPECT_NEAR(AtWorld(cam, {-2, 0, 1.9f}).r, lit, 0.04f);
+    EXPECT_NEAR(AtWorld(cam, {-2, 0, 1.5f}).r, dark, 0.04f);
+
+    // A caster that stops casting clears its shadow.
+    box.castShadows = false;
+    EXPECT_TRUE(frame());
+    EXPECT_NEAR(AtWorld(cam, {-2, 0, 1.5f}).r, lit, 0.04f);
 }
 
 TEST_F(RenderPixels, PointLightFogAndTransparency) {
