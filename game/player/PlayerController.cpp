@@ -391,7 +391,8 @@ void PlayerController::JumpFromWall() {
 
 AudioSource* PlayerController::PlayJumpSounds(AssetRef<AudioClipAsset> clip, const glm::vec3& position,
                                               float volume) {
-    return PlayClipAtPoint(world(), clip, position, volume);
+    // The player's one-shot sounds play at the game clock's pace (slower in slow motion).
+    return PlayClipAtPoint(world(), clip, position, volume, Time::TimeScale());
 }
 
 void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {

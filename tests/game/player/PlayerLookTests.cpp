@@ -37,10 +37,13 @@ TEST(ScreenLock, AlwaysReadsLocked) {
 #include "app/EngineSetup.h"
 #include "engine/anim/Animation.h"
 #include "engine/anim/ClipLibrary.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "game/player/AnimationsCamera.h"
+#include "game/player/PlayerController.h"
 
 namespace dz {
 namespace {
@@ -99,6 +102,21 @@ TEST(AnimationsCamera, RunCycleLastsHalfASecondAndIdleStopsIt) {
     cams->CameraIdleAnim();
     EXPECT_FALSE(anim->IsPlaying("CameraRun"));
     EXPECT_TRUE(anim->IsPlaying("IdleAnimation"));
+}
+
+// The wall-jump sounds are the player's one-shot sounds: they follow the game clock, so in slow
+// motion (time scale 0.5) they play at pitch 0.5, like the health sounds.
+TEST(PlayerController, JumpSoundsPitchFollowsTheTimeScale) {
+    LookRig rig;
+    GameObject& player = rig.world.CreateObject("Player");
+    auto* controller = player.AddComponent<PlayerController>();
+    Time::SetTimeScale(0.5f);
+    AudioSource* source = controller->PlayJumpSounds({}, glm::vec3(1, 2, 3), 0.5f);
+    Time::SetTimeScale(1.0f);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->gameObject().name, "One shot audio");
+    EXPECT_FLOAT_EQ(source->pitch, 0.5f);
+    EXPECT_FLOAT_EQ(source->volume, 0.5f);
 }
 
 } // namespace
