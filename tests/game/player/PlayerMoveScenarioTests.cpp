@@ -153,6 +153,31 @@ TEST(PlayerSpeed, DiagonalFactorAndSprint) {
     EXPECT_EQ(out.Probe(249, "Player", kPC, "running"), false);
 }
 
+// Air control on from the start. A jump at frame 10 with a fast upward swipe (Mouse Y 4 > 3)
+// takes off at 6 + 6 / 3 = 8, less the frame's 24 / 60 = 0.4: 7.6. In the air the input steers
+// at the last ground speed (walkSpeed 4) with no diagonal factor, and the vertical speed carries
+// on: at frame 15, 7.6 - 5 x 0.4 = 5.6; at 19, 4.0. Going prone in the air at frame 20 switches to
+// the prone gravity 15, so that frame and the next lose 15 / 60 = 0.25 each.
+TEST(PlayerJump, SwipeBoostAirControlAndProneGravityInTheAir) {
+    ScenarioOutput out = RunPlayerScenario("air_moves.json");
+    struct Case {
+        int frame;
+        float x, y;
+    };
+    const Case cases[] = {
+        {10, 0.0f, 7.6f}, {15, 4.0f, 5.6f}, {19, 4.0f, 4.0f}, {20, 4.0f, 3.75f}, {21, 4.0f, 3.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.frame));
+        EXPECT_NEAR(out.Axis(c.frame, "Player", kPC, "moveDirection", 0), c.x, 1e-4f);
+        EXPECT_NEAR(out.Axis(c.frame, "Player", kPC, "moveDirection", 1), c.y, 1e-4f);
+        EXPECT_NEAR(out.Axis(c.frame, "Player", kPC, "moveDirection", 2), 0.0f, 1e-4f);
+    }
+    EXPECT_EQ(out.Probe(15, "Player", kPC, "grounded"), false);
+    EXPECT_FLOAT_EQ(out.Number(19, "Player", kPC, "gravity"), 24.0f);
+    EXPECT_FLOAT_EQ(out.Number(20, "Player", kPC, "gravity"), 15.0f);
+    EXPECT_EQ(out.Probe(20, "Player", kPC, "state"), 2);
+}
+
 // Teleported to 20 units (frame 10): Space at 0.5 s is refused by the timer, at 1.08 s by the
 // ground within 15 units. Teleported to 80 (frame 130): refused at 0.5 s, opened at 1.17 s.
 TEST(PlayerParachute, RefusedEarlyAndNearTheGroundOpensHighUp) {
