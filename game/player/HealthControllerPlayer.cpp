@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace dz {
 
@@ -75,7 +76,9 @@ AudioSource* HealthControllerPlayer::PlayAudioClip(AssetRef<AudioClipAsset> clip
 void HealthControllerPlayer::ApplyDamage(int damage) {
     if (hitPoints <= 0.0f || damage <= protectFromDamage)
         return;
-    hitPoints -= static_cast<float>(damage - protectFromDamage);
+    // In 64 bits: a huge hit (the kill zone's, the console's) above a negative armour would
+    // overflow an int and heal the player instead.
+    hitPoints -= static_cast<float>(static_cast<int64_t>(damage) - protectFromDamage);
     StartRoutine(HitCameraEffect(kickGO2, glm::vec3(0.0f), kbtime));
     if (!hitSound.empty()) {
         PlayAudioClip(hitSound[EngineRandom().Range(0, static_cast<int>(hitSound.size()))],

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -136,6 +137,9 @@ TEST_F(HealthWorld, ArmourRuleTable) {
         {3, -4, 50, false, -4},   // already dead, below zero
         {3, 100, 10, true, 90},   // a fall ignores the armour
         {50, 100, 30, true, 70},  // even a large one
+        // A negative armour adds to the hit: 2147483647 + 1 = 2^31 lost, 100 - 2^31 left (it
+        // must not wrap around to a heal of 2^31).
+        {-1, 100, INT_MAX, false, 100.0f - 2147483648.0f},
     };
     for (const Case& c : cases) {
         health->protectFromDamage = c.armour;
@@ -280,6 +284,62 @@ TEST_F(HealthWorld, KicksReachTheirAngleAndReturnToRest) {
     Frames(48);
     EXPECT_LT(AngleFromRest(*viewKick), 0.05f);
     EXPECT_LT(AngleFromRest(*weaponKick), 0.3f);
+}
+
+// The kicks of falls, landings, climbs and hits, each on its own pivot with its own angles and
+// time; the return to rest is switched off so each kick shows alone. With 0.125 s frames the
+// fraction after the call and n frames is min(1, (n + 1) x 0.125 / time): a fall kick (0.3 s)
+// ends after 2 frames, the landing's view kick (0.3 / 0.3 = 1 s) after 7 and its weapon kick
+// (0.3 x 2 = 0.6 s) after 4, the first climb kick (0.3 s) after 2. The end turn is (pitch,
+// yaw, roll) with the yaw drawn in [-limit, limit]; a hit turns its weapon pivot by nothing and
+// holds it there for kbtime against anything else.
+TEST_F(HealthWorld, KickAnglesAndTimesOfFallsLandingsAndClimbs) {
+    health->returnSpeed = 0.0f;
+    struct Case {
+        const char* name;
+        void (*call)(HealthControllerPlayer&);
+        bool view; // the view pivot, else the weapon pivot
+        float pitch, yawLimit, roll, time;
+    } cases[] = {
+        {"fall view", [](HealthControllerPlayer& h) { h.PlayerFallDamage(20); }, true, 10, 6, 0, 0.3f},
+        {"fall weapon", [](HealthControllerPlayer& h) { h.PlayerFallDamage(20); }, false, 10, 6, 0, 0.3f},
+        {"landing view", [](HealthControllerPlayer& h) { h.Grounded(1); }, true, 10.0f / 3, 3, 0, 1.0f},
+        {"landing weapon", [](HealthControllerPlayer& h) { h.Grounded(1); }, false, 10.0f / 3, 3, 0, 0.6f},
+        {"prone landing view", [](HealthControllerPlayer& h) { h.Grounded(2); }, true, 10.0f / 3, 3, 0, 1.0f},
+        {"climb 1 view", [](HealthControllerPlayer& h) { h.ClimbEffect(1); }, true, 40, 6, 0, 0.3f},
+        {"climb 1 weapon", [](HealthControllerPlayer& h) { h.ClimbEffect(1); }, false, 40, 6, 0, 0.3f},
+        {"climb 2 weapon", [](HealthControllerPlayer& h) { h.ClimbEffect(2); }, false, 0, 0, 40, 0.6f},
+    };
+    for (const Case& c : cases) {
+        GameObject* pivot = c.view ? viewKick : weaponKick;
+        viewKick->transform.SetLocalRotation(glm::quat(1, 0, 0, 0));
+        weaponKick->transform.SetLocalRotation(glm::quat(1, 0, 0, 0));
+        health->hitPoints = 200;
+        c.call(*health);
+        std::vector<float> angles{AngleFromRest(*pivot)};
+        for (int n = 0; n < 10; ++n) {
+            Frames(1);
+            angles.push_back(AngleFromRest(*pivot));
+        }
+        const glm::vec3 end = QuatToEuler(pivot->transform.localRotation());
+        auto signedDeg = [](float a) { return a > 180.0f ? a - 360.0f : a; };
+        EXPECT_NEAR(signedDeg(end.x), c.pitch, 1e-2f) << c.name;
+        EXPECT_LE(std::abs(signedDeg(end.y)), c.yawLimit + 1e-3f) << c.name;
+        EXPECT_NEAR(signedDeg(end.z), c.roll, 1e-2f) << c.name;
+        for (int n = 0; n < 10; ++n) {
+            const float fraction = std::min(1.0f, static_cast<float>(n + 1) * 0.125f / c.time);
+            EXPECT_NEAR(angles[n], fraction * angles.back(), 2e-2f) << c.name << " after " << n << " frames";
+        }
+    }
+    // A hit: the weapon pivot, turned by a recoil, stays where it was for kbtime (3 frames of
+    // 0.125 cover 0.3 s) even with the return to rest on, then comes back.
+    health->returnSpeed = 2.0f;
+    weaponKick->transform.SetLocalRotation(AngleAxis(20, {1, 0, 0}));
+    health->ApplyDamage(10);
+    Frames(2);
+    EXPECT_NEAR(AngleFromRest(*weaponKick), 20.0f, 1e-3f);
+    Frames(2);
+    EXPECT_LT(AngleFromRest(*weaponKick), 19.0f); // 20 x 0.9375 = 18.75 after the first free frame
 }
 
 // Soft landings: on the feet the landing clip plays at the player at 0.1 and the footsteps
