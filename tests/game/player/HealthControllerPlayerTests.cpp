@@ -417,6 +417,33 @@ TEST_F(HealthWorld, ShakeNeverLeavesTheViewTilted) {
     EXPECT_LT(AngleFromRest(*viewKick), 0.1f) << "peak " << peak;
 }
 
+// The shake's amplitude: f starts at 1 and loses 0.125 / 0.5 = 0.25 a frame, a = f / 50, so the
+// call and the next two frames add at most 0.015, 0.01 and 0.005 to each of x, y, z of the
+// pivot's world rotation (three draws each); at the third frame f = 0 (a = 0, nothing drawn) and
+// the routine ends. With the return to rest off nothing else turns the pivot.
+TEST_F(HealthWorld, ShakeAmplitudeFadesOverItsTime) {
+    health->returnSpeed = 0.0f;
+    Random expected = EngineRandom();
+    glm::quat before = viewKick->transform.rotation();
+    health->StartRoutine(health->Shake(0.5f));
+    const float amplitude[] = {0.015f, 0.01f, 0.005f, 0.0f, 0.0f};
+    for (int n = 0; n < 5; ++n) {
+        const glm::quat now = viewKick->transform.rotation();
+        // Normalising after the addition moves each part by no more than about a^2 more.
+        const float a = amplitude[n];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(std::abs(now[i] - before[i]), a + 4 * a * a + 1e-6f) << "frame " << n << " part " << i;
+        if (a > 0.0f) {
+            EXPECT_NE(now, before) << "frame " << n;
+            for (int i = 0; i < 3; ++i)
+                expected.Range(-a, a);
+        }
+        EXPECT_EQ(EngineRandom().State(), expected.State()) << "frame " << n;
+        before = now;
+        Frames(1);
+    }
+}
+
 // At time scale 0 the shake has no amplitude: nothing turns and no random number is drawn.
 TEST_F(HealthWorld, ShakeWhilePausedMovesNothing) {
     Time::SetTimeScale(0.0f);
