@@ -52,10 +52,10 @@ struct Target {
 };
 
 // Resolves path + component + field, or fails naming what is missing.
-Target ResolveField(World& world, const json& spec, int64_t frame) {
+Target ResolveField(World& world, const json& entry, int64_t frame) {
     auto text = [&](const char* key) {
-        auto it = spec.find(key);
-        if (it == spec.end() || !it->is_string())
+        auto it = entry.find(key);
+        if (it == entry.end() || !it->is_string())
             Bad(FrameText(frame) + "'" + key + "' must be a string");
         return it->get<std::string>();
     };
@@ -373,8 +373,8 @@ private:
                     const size_t dot = key.find('.');
                     if (dot == std::string::npos)
                         Bad("spawn: field '" + key + "' must be written \"Component.field\"");
-                    json spec{{"path", obj->Path()}, {"component", key.substr(0, dot)}, {"field", key.substr(dot + 1)}};
-                    Target t = ResolveField(world, spec, 0);
+                    json entry{{"path", obj->Path()}, {"component", key.substr(0, dot)}, {"field", key.substr(dot + 1)}};
+                    Target t = ResolveField(world, entry, 0);
                     SetField(world, t, it.value(), 0, "spawn:");
                 }
             }
