@@ -31,8 +31,10 @@ void ShowcaseSound::Reflect(TypeBuilder<ShowcaseSound>& t) {
     t.Message("Play", &ShowcaseSound::Play);
 }
 
+void ShowcaseSound::OnStart() { keyId = InputId(key); }
+
 void ShowcaseSound::OnUpdate() {
-    if (Input::GetKeyDown(key))
+    if (Input::GetKeyDown(keyId))
         Play();
 }
 

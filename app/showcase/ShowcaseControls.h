@@ -5,6 +5,7 @@
 #include "engine/audio/AudioClipAsset.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
+#include "engine/input/Input.h"
 
 namespace dz {
 
@@ -23,8 +24,12 @@ public:
     AssetRef<AudioClipAsset> clip;   // played at the object on each press
     std::string key = "Space";       // a key name of the input map (touch and pad controls raise keys too)
     static void Reflect(TypeBuilder<ShowcaseSound>& t);
+    void OnStart() override;
     void OnUpdate() override;
     void Play();
+
+private:
+    InputId keyId;
 };
 
 class ShowcaseSpinner : public Component {

@@ -156,8 +156,9 @@ int SendMessage(GameObject& target, MessageId id, const MessageArg& arg, Deliver
 }
 
 int SendMessage(GameObject& target, std::string_view name, const MessageArg& arg, Delivery delivery, bool required) {
-    return SendMessage(target, FindMessage(name).value ? FindMessage(name) : InternMessage(name), arg, delivery,
-                       required);
+    // A name nothing registered has no receivers; it is interned only so the error can name it.
+    MessageId id = FindMessage(name);
+    return SendMessage(target, id ? id : InternMessage(name), arg, delivery, required);
 }
 
 } // namespace dz
