@@ -96,6 +96,52 @@ TEST_F(RenderPixels, ColouredBoxAtTheCentreEveryPrimitiveFacesOutward) {
     EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0, 0, 1, 1}));
 }
 
+TEST_F(RenderPixels, SkyGradientGlowAndSunDiscFollowTheSun) {
+    // The sky's colour for a view direction: the gradient by height (square root from the
+    // horizon), the sun's glow (cos^16) and its disc (within about 1.8°).
+    RenderList list;
+    const Environment& env = list.environment;
+    list.environment.sun.colour = {0.5f, 0.25f, 0.125f};
+    const glm::vec3 toSun = glm::normalize(glm::vec3(0.3f, 0.15f, 1.0f));
+    list.environment.sun.direction = -toSun;
+    const auto expected = [&](const glm::vec3& dir) {
+        const float y = dir.y;
+        const glm::vec3 gradient =
+            glm::mix(env.skyHorizon, y >= 0 ? env.skyTop : env.skyBottom, std::sqrt(std::abs(y)));
+        const float c = std::max(glm::dot(dir, toSun), 0.0f);
+        const float disc = glm::smoothstep(0.9995f, 0.9998f, c);
+        return glm::min(gradient + env.sun.colour * (disc * 2.0f + std::pow(c, 16.0f) * 0.12f), glm::vec3(1));
+    };
+    const auto turned = [&](float yawDegrees, float pitchDegrees) {
+        const glm::quat q = glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0)) *
+                            glm::angleAxis(glm::radians(pitchDegrees), glm::vec3(1, 0, 0));
+        return q * toSun;
+    };
+    for (const float camYaw : {0.0f, 25.0f}) { // the sun at the centre, then off to the side
+        SCOPED_TRACE(testing::Message() << "camera yaw " << camYaw);
+        CameraView cam;
+        cam.rotation = glm::angleAxis(glm::radians(camYaw), glm::vec3(0, 1, 0));
+        RenderFrame(list, std::span(&cam, 1));
+        const std::pair<float, float> offsets[] = {{0, 0}, {0.8f, 0}, {0, -1}, {3, 0},
+                                                   {0, 5}, {-10, 0},  {8, -12}};
+        for (const auto& [yaw, pitch] : offsets) {
+            SCOPED_TRACE(testing::Message() << "from the sun by " << yaw << "°, " << pitch << "°");
+            const glm::vec3 dir = turned(yaw, pitch);
+            EXPECT_TRUE(Near(AtWorld(cam, cam.position + dir * 100.0f), glm::vec4(expected(dir), 1), 0.03f));
+        }
+    }
+    // Down by the horizon and below it, far from the sun.
+    CameraView cam;
+    cam.rotation = glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0));
+    RenderFrame(list, std::span(&cam, 1));
+    for (const float pitch : {-20.0f, -2.0f, 0.5f, 3.0f, 20.0f}) {
+        SCOPED_TRACE(testing::Message() << "height " << pitch << "°");
+        const glm::vec3 d =
+            cam.rotation * (glm::angleAxis(glm::radians(-pitch), glm::vec3(1, 0, 0)) * glm::vec3(0, 0, 1));
+        EXPECT_TRUE(Near(AtWorld(cam, d * 100.0f), glm::vec4(expected(d), 1), 0.03f));
+    }
+}
+
 TEST_F(RenderPixels, WeaponLayerDrawsInFrontWithItsOwnDepthAndFieldOfView) {
     // A wall 0.4 m in front of the world camera would hide anything further, but the weapon camera
     // clears depth and draws only its layer, so its model at 0.6 m shows over the wall.
