@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace dz {
@@ -103,9 +104,14 @@ Mesh::~Mesh() {
     gpu::DeleteBuffersLater(vao, vbo, ibo, generation);
 }
 
+uint32_t Mesh::NewVersion() {
+    static std::atomic<uint32_t> last{0};
+    return ++last;
+}
+
 void Mesh::Changed() {
     dirty = true;
-    ++version;
+    version = NewVersion();
     if (vertices.empty()) {
         boundsMin = boundsMax = glm::vec3(0.0f);
         boundsRadius = 0;

@@ -43,7 +43,8 @@ public:
     glm::vec3 BoundsCentre() const { return (boundsMin + boundsMax) * 0.5f; }
     float BoundsRadius() const { return boundsRadius; } // around BoundsCentre
     size_t TriangleCount() const { return indices.size() / 3; }
-    // Rises with every Changed(): caches built from the mesh (the shadow map) compare it.
+    // A number no other mesh has had, renewed by every Changed(): caches built from the mesh (the
+    // shadow map) compare it, and a new mesh made where a deleted one lived never matches.
     uint32_t Version() const { return version; }
 
     // Primitives centred on the origin, sized like the usual engine defaults:
@@ -67,7 +68,8 @@ private:
     glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
     float boundsRadius = 0;
     bool dirty = true;
-    uint32_t version = 0;
+    static uint32_t NewVersion();
+    uint32_t version = NewVersion();
     unsigned vao = 0, vbo = 0, ibo = 0;
     unsigned generation = 0;
 };
