@@ -499,8 +499,7 @@ InvokeHandle World::Invoke(Component& owner, std::function<void()> fn, double de
                            std::string_view name) {
     uint32_t id = nextInvokeId++;
     invokes.push_back({id, Ref<Component>(&owner), std::move(fn), EngineClock().gameTime + std::max(0.0, delay),
-                       repeat, std::string(name)});
-    invokeMarks.push_back(EngineClock().frameCount);
+                       repeat, std::string(name), EngineClock().frameCount});
     return InvokeHandle{id};
 }
 
@@ -533,7 +532,7 @@ bool World::IsInvoking(InvokeHandle h) const {
 void World::RunInvokes() {
     const Clock& clock = EngineClock();
     for (size_t i = 0; i < invokes.size(); ++i) {
-        if (!invokes[i].owner || invokeMarks[i] >= clock.frameCount)
+        if (!invokes[i].owner || invokes[i].frameMade >= clock.frameCount)
             continue;
         if (invokes[i].due > clock.gameTime + kTimeSlack)
             continue;
@@ -547,15 +546,12 @@ void World::RunInvokes() {
     size_t w = 0;
     for (size_t i = 0; i < invokes.size(); ++i) {
         if (invokes[i].owner) {
-            if (w != i) {
+            if (w != i)
                 invokes[w] = std::move(invokes[i]);
-                invokeMarks[w] = invokeMarks[i];
-            }
             ++w;
         }
     }
     invokes.resize(w);
-    invokeMarks.resize(w);
 }
 
 // ---- the frame ----

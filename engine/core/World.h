@@ -148,6 +148,7 @@ private:
         double due;
         double repeat;
         std::string name;
+        int64_t frameMade; // a call made in a frame never fires in that same frame
     };
 
     void ProcessStarts();
@@ -177,7 +178,6 @@ private:
     std::vector<Ref<Component>> startBuffer;
     std::vector<PendingDestroy> destroyQueue;
     std::vector<InvokeEntry> invokes;
-    std::vector<int64_t> invokeMarks; // frame each delayed call was made in
     uint32_t nextInvokeId = 1;
     std::vector<WorldSystem*> systems;
     std::unique_ptr<RoutineScheduler> scheduler;
