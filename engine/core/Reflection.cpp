@@ -176,6 +176,16 @@ bool FieldTraits<glm::vec4>::Set(glm::vec4& x, const Value& v, std::string& e) {
 
 glm::quat EulerDegreesToQuat(const glm::vec3& degrees); // Transform.cpp
 
+namespace {
+// Reads a short list of numbers (at most 4) into out; false with the first element's error.
+bool ListNumbers(const ValueList& list, double* out, std::string& e) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!ConvertNumber(list[i], out[i], e))
+            return false;
+    return true;
+}
+} // namespace
+
 bool FieldTraits<glm::quat>::Set(glm::quat& x, const Value& v, std::string& e) {
     if (auto p = v.As<glm::quat>()) {
         x = *p;
@@ -183,9 +193,8 @@ bool FieldTraits<glm::quat>::Set(glm::quat& x, const Value& v, std::string& e) {
     }
     if (auto list = v.As<ValueList>(); list && (list->size() == 4 || list->size() == 3)) {
         double c[4] = {0, 0, 0, 0};
-        for (size_t i = 0; i < list->size(); ++i)
-            if (!ConvertNumber((*list)[i], c[i], e))
-                return false;
+        if (!ListNumbers(*list, c, e))
+            return false;
         if (list->size() == 3) {
             x = EulerDegreesToQuat(glm::vec3(c[0], c[1], c[2]));
         } else {
@@ -205,9 +214,8 @@ bool FieldTraits<Color>::Set(Color& x, const Value& v, std::string& e) {
     }
     if (auto list = v.As<ValueList>(); list && (list->size() == 3 || list->size() == 4)) {
         double c[4] = {1, 1, 1, 1};
-        for (size_t i = 0; i < list->size(); ++i)
-            if (!ConvertNumber((*list)[i], c[i], e))
-                return false;
+        if (!ListNumbers(*list, c, e))
+            return false;
         x = Color{float(c[0]), float(c[1]), float(c[2]), float(c[3])};
         return true;
     }

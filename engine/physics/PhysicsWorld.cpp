@@ -275,19 +275,25 @@ static const void* KeyOf(PhysicsWorld::Impl& impl, ColliderId c, MoverId m) {
     return impl.colliders.Get(c);
 }
 
-void PhysicsWorld::IgnoreCollision(ColliderId a, ColliderId b, bool ignore) {
-    const void* pa = KeyOf(*impl, a, 0);
-    const void* pb = KeyOf(*impl, b, 0);
+// Records or forgets an ignored pair under its ordered keys; false when either side is gone.
+static bool SetIgnoredPair(PhysicsWorld::Impl& impl, const void* pa, const void* pb, bool ignore) {
     if (!pa || !pb) {
-        return;
+        return false;
     }
     if (pa > pb) {
         std::swap(pa, pb);
     }
     if (ignore) {
-        impl->ignored.insert({pa, pb});
+        impl.ignored.insert({pa, pb});
     } else {
-        impl->ignored.erase({pa, pb});
+        impl.ignored.erase({pa, pb});
+    }
+    return true;
+}
+
+void PhysicsWorld::IgnoreCollision(ColliderId a, ColliderId b, bool ignore) {
+    if (!SetIgnoredPair(*impl, KeyOf(*impl, a, 0), KeyOf(*impl, b, 0), ignore)) {
+        return;
     }
     for (ColliderId id : {a, b}) {
         ColliderRec* c = impl->colliders.Get(id);
@@ -300,18 +306,8 @@ void PhysicsWorld::IgnoreCollision(ColliderId a, ColliderId b, bool ignore) {
 }
 
 void PhysicsWorld::IgnoreMoverCollision(ColliderId a, MoverId b, bool ignore) {
-    const void* pa = KeyOf(*impl, a, 0);
-    const void* pb = KeyOf(*impl, 0, b);
-    if (!pa || !pb) {
+    if (!SetIgnoredPair(*impl, KeyOf(*impl, a, 0), KeyOf(*impl, 0, b), ignore)) {
         return;
-    }
-    if (pa > pb) {
-        std::swap(pa, pb);
-    }
-    if (ignore) {
-        impl->ignored.insert({pa, pb});
-    } else {
-        impl->ignored.erase({pa, pb});
     }
     MoverRec* m = impl->movers.Get(b);
     if (m->inWorld) {
