@@ -5,10 +5,38 @@
 #include <SDL2/SDL.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
+#include <sched.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace dz {
 
+namespace {
+// Mesa's software renderer (llvmpipe) splits each frame into tiles shared out among one thread
+// per usable core. With exactly as many threads as cores, a core sits idle whenever one of them
+// is waiting for its next tile or the submitting thread holds it; one thread more keeps every
+// core drawing (on 2 cores: about a tenth off the frame time of the render benchmark). A
+// value already in the environment is the user's and stays. Hardware drivers ignore it.
+void TuneSoftwareRasteriser() {
+    static const bool done = [] {
+        if (std::getenv("LP_NUM_THREADS") != nullptr) {
+            return true;
+        }
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        int cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+        if (cores > 1) {
+            setenv("LP_NUM_THREADS", std::to_string(cores + 1).c_str(), 0);
+        }
+        return true;
+    }();
+    (void)done;
+}
+} // namespace
+
 std::unique_ptr<GraphicsContext> GraphicsContext::CreateOffscreen() {
+    TuneSoftwareRasteriser();
     if (!epoxy_has_egl()) {
         Log::Error("render: no EGL library, cannot render offscreen");
         return nullptr;
@@ -71,6 +99,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::CreateOffscreen() {
 }
 
 std::unique_ptr<GraphicsContext> GraphicsContext::CreateWindowed(const WindowDesc& desc) {
+    TuneSoftwareRasteriser();
     bool started = false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -284,6 +284,9 @@ void main() {
 }
 )";
 
+// No discard for the clear corners: blending already leaves them unchanged, and a shader that
+// can discard makes llvmpipe run it in full before the depth test, so particles hidden behind
+// the scene would be shaded instead of rejected first (about 1 ms of the render benchmark).
 const char* const kParticleFragment = R"(in vec2 vCorner;
 in vec4 vColour;
 uniform int uAdditive;
@@ -291,7 +294,6 @@ out vec4 oColour;
 void main() {
     float r = dot(vCorner, vCorner);
     float a = vColour.a * clamp(1.0 - r, 0.0, 1.0);
-    if (a <= 0.002) discard;
     oColour = uAdditive == 1 ? vec4(vColour.rgb * a, 1.0) : vec4(vColour.rgb, a);
 }
 )";
