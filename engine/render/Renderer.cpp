@@ -660,16 +660,17 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
             }
             shadowSize = settings.shadowMapSize;
             glBindTexture(GL_TEXTURE_2D, shadowTexture);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
-                         GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+            // Float depth: llvmpipe compares it as it is, with no unpacking per tap.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, shadowSize, shadowSize, 0,
+                         GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
             // Linear filtering of a compare texture gives 2 × 2 percentage-closer edges.
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            // Outside the map everything is lit: a border of the farthest depth.
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-            const float border[] = {1.0f, 1.0f, 1.0f, 1.0f};
-            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            // Outside the map everything is lit: casters are drawn inside a one-texel ring that
+            // stays at the farthest depth, and lookups clamp onto it (cheaper in llvmpipe's
+            // sampler than a border colour, which it tests for on every tap).
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
             glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -681,6 +682,8 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         glViewport(0, 0, shadowSize, shadowSize);
         glDisable(GL_SCISSOR_TEST);
         glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST); // keep the outer ring clear (see the wrap mode above)
+        glScissor(1, 1, std::max(shadowSize - 2, 0), std::max(shadowSize - 2, 0));
         glUseProgram(depth.id);
         Uniform(depth.viewProj, shadowViewProj);
         glEnable(GL_POLYGON_OFFSET_FILL);

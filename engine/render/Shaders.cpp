@@ -54,9 +54,12 @@ unsigned Build(const char* name, const char* vertex, const char* fragment, const
     return p;
 }
 
-// The sun's diffuse term is computed per vertex (on flat faces it is the same at every pixel)
-// and so is the fog's view depth, so the shadow lookup, point lights, texture and a clamp are
-// all that is left to each pixel (llvmpipe pays for every pixel op).
+// Lighting is split so that each pixel does as little as it can (llvmpipe pays for every pixel
+// op): the vertex gives the colour already lit by the ambient light (plus the emission), the
+// sun's share (its diffuse term is the same at every pixel of a flat face) and the fog's view
+// depth; the pixel adds the sun's share scaled by the shadow lookup, and the texture, point
+// lights and the fog's clamp where a variant has them. Lit faces are always drawn with back
+// faces culled, so the normal never needs flipping.
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -71,16 +74,18 @@ uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform vec2 uTiling;
 uniform vec3 uSunToLight;
+uniform vec3 uSunColour;
+uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform vec3 uCameraForward;
 uniform vec4 uFogParams; // start, end, density, 1 / (end − start)
 #ifdef TEXTURE
 out vec2 vUv;
-#endif
-flat out vec4 vColour;
 flat out vec3 vEmission;
+#endif
+flat out vec4 vBase; // lit: colour × ambient; unlit: colour; both + emission without a texture
 #ifndef UNLIT
-out float vSun;
+out vec3 vSunLit;
 #endif
 #ifdef SHADOW
 out vec3 vShadow;
@@ -89,24 +94,38 @@ out vec3 vShadow;
 out float vFog;
 #endif
 #ifdef POINTS
+flat out vec3 vAlbedo;
 out vec3 vWorld;
 out vec3 vNormal;
 #endif
 void main() {
     mat4 m = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 w = m * vec4(aPosition, 1.0);
-#ifndef UNLIT
+#ifdef TEXTURE
+    vEmission = iEmission.rgb;
+    vec3 emission = vec3(0.0);
+#else
+    vec3 emission = iEmission.rgb;
+#endif
+#ifdef UNLIT
+    vBase = vec4(iColour.rgb + emission, iColour.a);
+#else
     // Inverse-transpose of rotation × scale without an inverse: divide by the squared scales.
     vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
     vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-12))));
-    vSun = dot(n, uSunToLight); // signed: back faces of thin surfaces flip it in the fragment
+    float ndl = max(dot(n, uSunToLight), 0.0);
+    vBase = vec4(iColour.rgb * uAmbient + emission, iColour.a);
+    vSunLit = iColour.rgb * uSunColour * ndl;
 #ifdef POINTS
+    vAlbedo = iColour.rgb;
     vWorld = w.xyz;
     vNormal = n;
 #endif
 #endif
 #ifdef SHADOW
-    vShadow = (uShadowMatrix * w).xyz; // orthographic: w stays 1
+    // Orthographic, so w stays 1; the bias grows as the sun grazes the surface.
+    vShadow = (uShadowMatrix * w).xyz;
+    vShadow.z -= 0.0015 + 0.003 * (1.0 - ndl);
 #endif
 #ifdef FOG
     // View depth is linear across a triangle, so it interpolates exactly; the clamp and the
@@ -121,8 +140,6 @@ void main() {
 #ifdef TEXTURE
     vUv = aUv * uTiling;
 #endif
-    vColour = iColour;
-    vEmission = iEmission.rgb;
     gl_Position = uViewProj * w;
 }
 )";
@@ -133,11 +150,11 @@ void main() {
 const char* const kLitFragment = R"(
 #ifdef TEXTURE
 in vec2 vUv;
-#endif
-flat in vec4 vColour;
 flat in vec3 vEmission;
+#endif
+flat in vec4 vBase;
 #ifndef UNLIT
-in float vSun;
+in vec3 vSunLit;
 #endif
 #ifdef SHADOW
 in vec3 vShadow;
@@ -146,46 +163,45 @@ in vec3 vShadow;
 in float vFog;
 #endif
 #ifdef POINTS
+flat in vec3 vAlbedo;
 in vec3 vWorld;
 in vec3 vNormal;
 #endif
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
-uniform vec3 uSunColour;
-uniform vec3 uAmbient;
 uniform int uPointCount;
 uniform vec4 uPointPosition[8];
 uniform vec4 uPointColour[8];
 uniform vec3 uFogColour;
 out vec4 oColour;
 void main() {
-#ifdef TEXTURE
-    vec4 base = texture(uTexture, vUv) * vColour;
-#else
-    vec4 base = vColour;
-#endif
-    vec3 colour = base.rgb;
+    vec3 colour = vBase.rgb;
+    float alpha = vBase.a;
 #ifndef UNLIT
-    float ndl = max(gl_FrontFacing ? vSun : -vSun, 0.0);
 #ifdef SHADOW
-    // Outside the map the border reads as "lit".
-    float bias = 0.0015 + 0.003 * (1.0 - ndl);
-    ndl *= 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vec3(vShadow.xy, vShadow.z - bias)));
+    // Outside the map the lookup reads as "lit".
+    colour += vSunLit * (1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow)));
+#else
+    colour += vSunLit;
 #endif
-    vec3 light = uAmbient + uSunColour * ndl;
 #ifdef POINTS
-    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+    vec3 n = normalize(vNormal);
+    vec3 points = vec3(0.0);
     for (int i = 0; i < uPointCount; ++i) {
         vec3 d = uPointPosition[i].xyz - vWorld;
         float dist = max(length(d), 1e-4);
         float att = clamp(1.0 - dist / uPointPosition[i].w, 0.0, 1.0);
-        light += uPointColour[i].rgb * (max(dot(n, d / dist), 0.0) * att * att);
+        points += uPointColour[i].rgb * (max(dot(n, d / dist), 0.0) * att * att);
     }
+    colour += vAlbedo * points;
 #endif
-    colour *= light;
 #endif
-    colour += vEmission;
+#ifdef TEXTURE
+    vec4 texel = texture(uTexture, vUv);
+    colour = colour * texel.rgb + vEmission;
+    alpha *= texel.a;
+#endif
 #ifdef FOG
 #if FOG == 1
     float fog = clamp(vFog, 0.0, 1.0);
@@ -201,9 +217,9 @@ void main() {
 #endif
 #endif
 #ifdef ADDITIVE
-    oColour = vec4(colour * base.a, 1.0);
+    oColour = vec4(colour * alpha, 1.0);
 #else
-    oColour = vec4(colour, base.a);
+    oColour = vec4(colour, alpha);
 #endif
 }
 )";
