@@ -239,6 +239,32 @@ TEST_F(RenderPixels, SunShadowFallsAwayFromTheLightBesideABox) {
     EXPECT_NEAR(AtWorld(scene.cam, {1, 0, 0}).r, kShadowedGround, 0.04f);
 }
 
+TEST_F(RenderPixels, PastTheShadowMapTheGroundIsLit) {
+    // A wall 2 m high runs from under the camera far into the distance, with the sun throwing its
+    // shadow to its right. Near the camera the shadow is there; past the map (which reaches the
+    // shadow distance of 40 m and a little more) nothing is shadowed, even though the wall runs
+    // across the map's far edge.
+    Material ground, wall;
+    ground.colour = {0.8f, 0.8f, 0.8f, 1};
+    RenderList list;
+    list.environment.ambient = glm::vec3(0.2f);
+    list.environment.sun.direction = {1, -1, 0};
+    list.environment.sun.shadowStrength = 1.0f;
+    list.meshes.push_back(
+        {Mesh::Primitive(PrimitiveType::Plane).get(), &ground, Place({0, 0, 100}, glm::vec3(40, 1, 40)), 0});
+    list.meshes.push_back(
+        {Mesh::Primitive(PrimitiveType::Box).get(), &wall, Place({0, 1, 100}, {0.5f, 2, 200}), 0});
+    CameraView cam;
+    cam.position = {0, 6, -5};
+    cam.rotation = glm::angleAxis(glm::radians(10.0f), glm::vec3(1, 0, 0));
+    cam.farClip = 300;
+    renderer->Settings().shadows = true;
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_NEAR(AtWorld(cam, {1.2f, 0, 15}).r, kShadowedGround, 0.04f);
+    EXPECT_NEAR(AtWorld(cam, {-1.2f, 0, 15}).r, kLitGround, 0.04f);
+    EXPECT_NEAR(AtWorld(cam, {1.2f, 0, 120}).r, kLitGround, 0.04f);
+}
+
 TEST_F(RenderPixels, ShadowMapIsKeptUntilACasterTheSunOrTheViewChanges) {
     // The map is redrawn only when what it holds would differ; a kept map must still put the
     // shadow where the caster is now.
