@@ -49,6 +49,17 @@ struct Frustum {
         }
         return true;
     }
+    // Whether any part of the sphere swept `length` along `dir` is inside.
+    bool SeesSwept(const glm::vec4& sphere, const glm::vec3& dir, float length) const {
+        for (const glm::vec4& p : planes) {
+            const float d0 = glm::dot(glm::vec3(p), glm::vec3(sphere)) + p.w;
+            const float d1 = d0 + glm::dot(glm::vec3(p), dir) * length;
+            if (std::max(d0, d1) < -sphere.w) {
+                return false;
+            }
+        }
+        return true;
+    }
 };
 
 void Uniform(int location, const glm::mat4& m) {
@@ -303,6 +314,7 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
 
     spheres.resize(list.meshes.size());
     casterMinY = std::numeric_limits<float>::max();
+    sceneMinY = std::numeric_limits<float>::max();
     casterMaxY = -std::numeric_limits<float>::max();
     for (size_t i = 0; i < list.meshes.size(); ++i) {
         const MeshInstance& m = list.meshes[i];
@@ -316,6 +328,7 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
                       glm::dot(glm::vec3(w[2]), glm::vec3(w[2]))}));
         spheres[i] =
             glm::vec4(glm::vec3(w * glm::vec4(m.mesh->BoundsCentre(), 1.0f)), m.mesh->BoundsRadius() * scale);
+        sceneMinY = std::min(sceneMinY, spheres[i].y - spheres[i].w);
         if (m.material->castShadows) {
             casterMinY = std::min(casterMinY, spheres[i].y - spheres[i].w);
             casterMaxY = std::max(casterMaxY, spheres[i].y + spheres[i].w);
@@ -421,6 +434,12 @@ void Renderer::PrepareShadows(const RenderList& list) {
     shadowActive = true;
 
     const Frustum frustum(shadowViewProj);
+    // A caster matters only if its shadow can fall in the view out to the shadow distance: its
+    // bounding sphere swept along the light down to the lowest thing in the scene (or through the
+    // whole map when the light does not fall).
+    const Frustum shadowedView(
+        glm::perspectiveLH_NO(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)), aspect, nearD, farD) *
+        cam.View());
     const size_t from = items.size();
     ShadowKey key;
     key.Add(&shadowViewProj, sizeof(shadowViewProj));
@@ -429,6 +448,10 @@ void Renderer::PrepareShadows(const RenderList& list) {
         const MeshInstance& m = list.meshes[i];
         if (spheres[i].w < 0 || !m.material->castShadows ||
             m.material->EffectiveBlend() != BlendMode::Opaque || !frustum.Sees(spheres[i])) {
+            continue;
+        }
+        const float reach = dir.y < -0.01f ? std::max(spheres[i].y - sceneMinY, 0.0f) / -dir.y : zFar - zNear;
+        if (!shadowedView.SeesSwept(spheres[i], dir, reach)) {
             continue;
         }
         const Mesh* mesh = m.mesh;

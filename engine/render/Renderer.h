@@ -144,6 +144,7 @@ private:
     glm::mat4 shadowMatrix{1.0f};
     Range shadowBatches;
     float casterMinY = 0, casterMaxY = 0; // world heights spanned by shadow casters this frame
+    float sceneMinY = 0;                  // the lowest point of anything drawn this frame
     float shadowFar = 0;                  // the map covers the shadow camera's view out to here
 
     // Programs and their uniform locations.

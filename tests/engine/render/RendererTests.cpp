@@ -239,6 +239,20 @@ TEST_F(RenderPixels, SunShadowFallsAwayFromTheLightBesideABox) {
     EXPECT_NEAR(AtWorld(scene.cam, {1, 0, 0}).r, kShadowedGround, 0.04f);
 }
 
+TEST_F(RenderPixels, CastersOutOfViewCastOnlyWhenTheirShadowCanReachIt) {
+    // Seen from 8 m above, the ground shows x within about ±4.6 m. A 6 m pole at x = −8 is out of
+    // view but the sun (toward +x at 45°) lays its shadow into it; a box at x = +8 throws its
+    // shadow further away, so the map leaves it out.
+    SunlitBox scene({1, -1, 0}, Mesh::Primitive(PrimitiveType::Box).get());
+    scene.list.meshes[1].world = Place({-8, 3, 0}, {0.6f, 6, 0.6f});
+    scene.list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &scene.box, Place({8, 1, 0}), 0});
+    renderer->Settings().shadows = true;
+    RenderFrame(scene.list, std::span(&scene.cam, 1));
+    EXPECT_NEAR(AtWorld(scene.cam, {-3, 0, 0}).r, kShadowedGround, 0.04f);
+    EXPECT_NEAR(AtWorld(scene.cam, {-3, 0, 1}).r, kLitGround, 0.04f);
+    EXPECT_EQ(renderer->Stats().shadowCasters, 2); // the ground and the pole
+}
+
 TEST_F(RenderPixels, PastTheShadowMapTheGroundIsLit) {
     // A wall 2 m high runs from under the camera far into the distance, with the sun throwing its
     // shadow to its right. Near the camera the shadow is there; past the map (which reaches the
