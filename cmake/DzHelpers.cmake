@@ -7,8 +7,9 @@ target_compile_options(dz_warnings INTERFACE -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 at -O2 reports these through inlined standard-library code (std::variant, std::optional,
   # std::function small-buffer copies) where the values are initialised; they are not our faults.
+  # At -O3 (a Release build) it adds -Wrestrict on std::string's own copies.
   target_compile_options(dz_warnings INTERFACE -Wno-maybe-uninitialized -Wno-array-bounds
-                                               -Wno-stringop-overflow)
+                                               -Wno-stringop-overflow -Wno-restrict)
 endif()
 
 if(DZ_FUZZ)
