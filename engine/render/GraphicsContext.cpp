@@ -25,7 +25,7 @@ void TuneSoftwareRasteriser() {
         }
         cpu_set_t set;
         CPU_ZERO(&set);
-        int cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+        const int cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
         if (cores > 1) {
             setenv("LP_NUM_THREADS", std::to_string(cores + 1).c_str(), 0);
         }
