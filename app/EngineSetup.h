@@ -14,7 +14,7 @@
 namespace dz {
 
 struct EngineOptions {
-    bool scriptedInput = false; // the runner's timeline instead of the devices
+    bool scriptedInput = false;   // the runner's timeline instead of the devices
     Renderer* renderer = nullptr; // null: headless
 };
 

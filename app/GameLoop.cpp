@@ -117,7 +117,8 @@ int RunGame(const GameOptions& options) {
                     running = false;
                 } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     resize();
-                } else if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat) {
+                } else if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 &&
+                           !e.key.repeat) {
                     context->SetFullscreen(!context->IsFullscreen());
                     Screen::SetFullScreenState(context->IsFullscreen());
                     resize();

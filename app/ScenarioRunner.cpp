@@ -29,9 +29,13 @@ struct BadScenario {
     std::string what;
 };
 
-[[noreturn]] void Bad(const std::string& what) { throw BadScenario{what}; }
+[[noreturn]] void Bad(const std::string& what) {
+    throw BadScenario{what};
+}
 
-std::string FrameText(int64_t frame) { return "frame " + std::to_string(frame) + ": "; }
+std::string FrameText(int64_t frame) {
+    return "frame " + std::to_string(frame) + ": ";
+}
 
 class Output {
 public:
@@ -67,7 +71,8 @@ Target ResolveField(World& world, const json& entry, int64_t frame) {
     std::string component = text("component");
     if (size_t hash = component.find('#'); hash != std::string::npos) {
         const std::string digits = component.substr(hash + 1);
-        if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
             Bad(FrameText(frame) + "bad component index in '" + component + "'");
         t.index = std::stoi(digits);
         component = component.substr(0, hash);
@@ -100,9 +105,10 @@ PathResolver WorldResolver(World& world) {
 void SetField(World& world, const Target& t, const json& value, int64_t frame, const std::string& what) {
     std::string error;
     Value v;
-    if (!JsonToValue(value, t.field->desc, WorldResolver(world), v, error) || !t.field->set(t.address, v, error))
-        Bad(FrameText(frame) + what + " " + t.object->Path() + " " + t.type->name + "." + t.field->name + ": " +
-            error);
+    if (!JsonToValue(value, t.field->desc, WorldResolver(world), v, error) ||
+        !t.field->set(t.address, v, error))
+        Bad(FrameText(frame) + what + " " + t.object->Path() + " " + t.type->name + "." + t.field->name +
+            ": " + error);
 }
 
 MessageArg ArgFromJson(const json& arg, std::vector<float>& storage, int64_t frame) {
@@ -170,10 +176,18 @@ std::string StoreJson(KeyValueStore& store) {
         AppendJsonString(out, key);
         out += ':';
         switch (store.TypeOf(key)) {
-        case KeyValueStore::StoredType::Int: out += FormatInteger(store.GetInt64(key)); break;
-        case KeyValueStore::StoredType::Real: out += FormatReal(store.GetReal(key)); break;
-        case KeyValueStore::StoredType::Text: AppendJsonString(out, store.GetText(key)); break;
-        default: out += "null"; break;
+        case KeyValueStore::StoredType::Int:
+            out += FormatInteger(store.GetInt64(key));
+            break;
+        case KeyValueStore::StoredType::Real:
+            out += FormatReal(store.GetReal(key));
+            break;
+        case KeyValueStore::StoredType::Text:
+            AppendJsonString(out, store.GetText(key));
+            break;
+        default:
+            out += "null";
+            break;
         }
     }
     return out + "}";
@@ -274,9 +288,11 @@ private:
                 Bad("every timeline entry needs an integer 'frame'");
             const int64_t f = e["frame"].get<int64_t>();
             if (f < 0 || f >= frames)
-                Bad("timeline entry at frame " + std::to_string(f) + " is outside 0.." + std::to_string(frames - 1));
-            CheckKeys(e, {"frame", "axis", "hold", "release", "press", "set", "send", "probe", "timeScale", "click",
-                          "touch"},
+                Bad("timeline entry at frame " + std::to_string(f) + " is outside 0.." +
+                    std::to_string(frames - 1));
+            CheckKeys(e,
+                      {"frame", "axis", "hold", "release", "press", "set", "send", "probe", "timeScale",
+                       "click", "touch"},
                       FrameText(f));
             byFrame.emplace(f, &e);
         }
@@ -349,8 +365,8 @@ private:
             glm::vec3 pos(0), euler(0);
             auto vec = [&](const char* key, glm::vec3& out) {
                 if (auto it = e.find(key); it != e.end()) {
-                    if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
-                        !(*it)[2].is_number())
+                    if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() ||
+                        !(*it)[1].is_number() || !(*it)[2].is_number())
                         Bad(std::string("spawn: '") + key + "' must be [x, y, z]");
                     out = glm::vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
                 }
@@ -373,7 +389,9 @@ private:
                     const size_t dot = key.find('.');
                     if (dot == std::string::npos)
                         Bad("spawn: field '" + key + "' must be written \"Component.field\"");
-                    json entry{{"path", obj->Path()}, {"component", key.substr(0, dot)}, {"field", key.substr(dot + 1)}};
+                    json entry{{"path", obj->Path()},
+                               {"component", key.substr(0, dot)},
+                               {"field", key.substr(dot + 1)}};
                     Target t = ResolveField(world, entry, 0);
                     SetField(world, t, it.value(), 0, "spawn:");
                 }
@@ -427,8 +445,8 @@ private:
             Click(world, *world.FindByPath(c->get<std::string>()), f);
         }
         if (auto t = e.find("touch"); t != e.end()) {
-            if (!t->is_object() || !t->contains("stick") || !(*t)["stick"].is_string() || !t->contains("value") ||
-                !(*t)["value"].is_array() || (*t)["value"].size() != 2)
+            if (!t->is_object() || !t->contains("stick") || !(*t)["stick"].is_string() ||
+                !t->contains("value") || !(*t)["value"].is_array() || (*t)["value"].size() != 2)
                 Bad(FrameText(f) + "'touch' is {\"stick\": PATH, \"value\": [x, y]}");
             const std::string stick = (*t)["stick"].get<std::string>();
             const json& v = (*t)["value"];
@@ -482,8 +500,8 @@ private:
             if (!p.is_object())
                 Bad(FrameText(f) + "each probe is {path, component, field}");
             Target t = ResolveField(world, p, f);
-            std::string line = "{\"frame\":" + FormatInteger(f) + ",\"time\":" + FormatReal(Time::GameTime()) +
-                               ",\"path\":";
+            std::string line =
+                "{\"frame\":" + FormatInteger(f) + ",\"time\":" + FormatReal(Time::GameTime()) + ",\"path\":";
             AppendJsonString(line, p["path"].get<std::string>());
             line += ",\"component\":";
             AppendJsonString(line, p["component"].get<std::string>());
@@ -529,7 +547,9 @@ private:
                 line += ",\"path\":";
                 AppendJsonString(line, target.Path());
                 line += std::string(",\"delivery\":\"") +
-                        (d == Delivery::Upward ? "upward" : d == Delivery::Broadcast ? "broadcast" : "object") +
+                        (d == Delivery::Upward      ? "upward"
+                         : d == Delivery::Broadcast ? "broadcast"
+                                                    : "object") +
                         "\",\"receivers\":" + FormatInteger(receivers) + "}";
                 activeRun->out.Line(line);
             };
@@ -545,9 +565,9 @@ private:
             soundHook = AddAudioPlayHook([this](const AudioPlayEvent& e) {
                 std::string line = EventHead("sound") + ",\"clip\":";
                 AppendJsonString(line, e.clip.name);
-                line += ",\"volume\":" + FormatReal(e.volume) + ",\"pitch\":" + FormatReal(e.pitch) + ",\"position\":[" +
-                        FormatReal(e.position.x) + "," + FormatReal(e.position.y) + "," + FormatReal(e.position.z) +
-                        "],\"source\":";
+                line += ",\"volume\":" + FormatReal(e.volume) + ",\"pitch\":" + FormatReal(e.pitch) +
+                        ",\"position\":[" + FormatReal(e.position.x) + "," + FormatReal(e.position.y) + "," +
+                        FormatReal(e.position.z) + "],\"source\":";
                 AppendJsonString(line, e.source.gameObject().Path());
                 out.Line(line + "}");
             });
@@ -595,7 +615,9 @@ private:
 namespace dz {
 namespace {
 
-glm::quat Run::EulerToQuatDegrees(const glm::vec3& e) { return EulerToQuat(e); }
+glm::quat Run::EulerToQuatDegrees(const glm::vec3& e) {
+    return EulerToQuat(e);
+}
 
 // A click goes through the interface as a pointer's would.
 void Run::Click(World& world, GameObject& target, int64_t f) {

@@ -9,7 +9,7 @@
 namespace dz {
 
 struct ScenarioResult {
-    int exitCode = 0;   // 0 ran, 2 bad scenario (the error says why)
+    int exitCode = 0; // 0 ran, 2 bad scenario (the error says why)
     std::string error;
 };
 

@@ -31,20 +31,26 @@ void ShowcaseSound::Reflect(TypeBuilder<ShowcaseSound>& t) {
     t.Message("Play", &ShowcaseSound::Play);
 }
 
-void ShowcaseSound::OnStart() { keyId = InputId(key); }
+void ShowcaseSound::OnStart() {
+    keyId = InputId(key);
+}
 
 void ShowcaseSound::OnUpdate() {
     if (Input::GetKeyDown(keyId))
         Play();
 }
 
-void ShowcaseSound::Play() { PlayClipAtPoint(world(), clip, transform().position(), 1.0f, Time::TimeScale()); }
+void ShowcaseSound::Play() {
+    PlayClipAtPoint(world(), clip, transform().position(), 1.0f, Time::TimeScale());
+}
 
 void ShowcaseSpinner::Reflect(TypeBuilder<ShowcaseSpinner>& t) {
     t.Field("degreesPerSecond", &ShowcaseSpinner::degreesPerSecond);
 }
 
-void ShowcaseSpinner::OnUpdate() { transform().Rotate(degreesPerSecond * Time::DeltaTime()); }
+void ShowcaseSpinner::OnUpdate() {
+    transform().Rotate(degreesPerSecond * Time::DeltaTime());
+}
 
 DZ_REGISTER_COMPONENT(ShowcaseMarker)
 DZ_REGISTER_COMPONENT(ShowcaseSound)

@@ -13,16 +13,16 @@ class UIText;
 
 class ShowcaseMarker : public Component {
 public:
-    float speed = 4;                 // units per second at full deflection
-    Ref<GameObject> readout;         // a UIText that shows the marker's position
+    float speed = 4;         // units per second at full deflection
+    Ref<GameObject> readout; // a UIText that shows the marker's position
     static void Reflect(TypeBuilder<ShowcaseMarker>& t);
     void OnUpdate() override;
 };
 
 class ShowcaseSound : public Component {
 public:
-    AssetRef<AudioClipAsset> clip;   // played at the object on each press
-    std::string key = "Space";       // a key name of the input map (touch and pad controls raise keys too)
+    AssetRef<AudioClipAsset> clip; // played at the object on each press
+    std::string key = "Space";     // a key name of the input map (touch and pad controls raise keys too)
     static void Reflect(TypeBuilder<ShowcaseSound>& t);
     void OnStart() override;
     void OnUpdate() override;

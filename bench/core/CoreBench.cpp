@@ -59,7 +59,9 @@ public:
     Ref<GameObject> muzzle; // inside the template
     Ref<BenchPart> part;
     static void Reflect(TypeBuilder<BenchAim>& t) {
-        t.Field("turnSpeed", &BenchAim::turnSpeed).Field("muzzle", &BenchAim::muzzle).Field("part", &BenchAim::part);
+        t.Field("turnSpeed", &BenchAim::turnSpeed)
+            .Field("muzzle", &BenchAim::muzzle)
+            .Field("part", &BenchAim::part);
     }
 };
 DZ_REGISTER_COMPONENT(BenchAim)
@@ -104,8 +106,8 @@ void BM_Clone(benchmark::State& state) {
         clones.clear();
         state.ResumeTiming();
     }
-    state.counters["per_clone"] =
-        benchmark::Counter(double(state.iterations()) * kCloneBatch, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_clone"] = benchmark::Counter(
+        double(state.iterations()) * kCloneBatch, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Clone);
 
@@ -168,8 +170,8 @@ void BM_UpwardById(benchmark::State& state) {
         reached = SendMessage(leaf, id, MessageArg(0.001f), Delivery::Upward);
     if (reached != kLevels)
         state.SkipWithError("not every level received the message");
-    state.counters["per_receiver"] = benchmark::Counter(double(state.iterations()) * kLevels,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_receiver"] = benchmark::Counter(
+        double(state.iterations()) * kLevels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpwardById);
 
@@ -182,8 +184,8 @@ void BM_UpwardByName(benchmark::State& state) {
         reached = SendMessage(leaf, "ApplyDamage", MessageArg(0.001f), Delivery::Upward);
     if (reached != kLevels)
         state.SkipWithError("not every level received the message");
-    state.counters["per_receiver"] = benchmark::Counter(double(state.iterations()) * kLevels,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_receiver"] = benchmark::Counter(
+        double(state.iterations()) * kLevels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpwardByName);
 
@@ -226,8 +228,8 @@ void BM_RoutinesFrame(benchmark::State& state) {
     if (world.LiveRoutineCount() != kRoutines ||
         spinners[0]->counter - before != int64_t(state.iterations()) * (kRoutines / owners))
         state.SkipWithError("routines did not resume once per frame");
-    state.counters["per_routine"] = benchmark::Counter(double(state.iterations()) * kRoutines,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_routine"] = benchmark::Counter(
+        double(state.iterations()) * kRoutines, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 // A scene load removing N objects that each run a routine (timed: the unload; the loader adds
 // nothing).
@@ -240,8 +242,9 @@ void BM_SceneUnload(benchmark::State& state) {
         state.ResumeTiming();
         world.LoadSceneNow("empty");
     }
-    state.counters["per_object"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_object"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SceneUnload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -28,11 +28,14 @@ const SceneEntry kScenes[] = {
     {"crowd", &dz::bench::RunCrowdScene, "--n 1000",
      "crowd [--n 1000] [--floor] [--frames 600]: movers converging on the player, bullets, a box pile"},
 #if DZ_BENCH_NAV
-    {"followers", &dz::bench::RunFollowersScene, "--n 200", "followers [--n 200] [--frames 600] [--movers 0]: path followers on movers chasing a target"},
-    {"navbake", &dz::bench::RunNavBakeScene, "", "navbake [--runs 5] [--monotone 1]: a 200 m level with 300 obstacles baked at 0.3 m"},
+    {"followers", &dz::bench::RunFollowersScene, "--n 200",
+     "followers [--n 200] [--frames 600] [--movers 0]: path followers on movers chasing a target"},
+    {"navbake", &dz::bench::RunNavBakeScene, "",
+     "navbake [--runs 5] [--monotone 1]: a 200 m level with 300 obstacles baked at 0.3 m"},
 #endif
 #if DZ_BENCH_ANIM
-    {"clips", &dz::bench::RunClipsScene, "--n 500", "clips [--n 500] [--frames 600]: 20-bone clip players cross-fading and layering"},
+    {"clips", &dz::bench::RunClipsScene, "--n 500",
+     "clips [--n 500] [--frames 600]: 20-bone clip players cross-fading and layering"},
 #endif
 #if DZ_BENCH_RENDER
     {"render", &dz::bench::RunRenderScene, "--objects 2000",
@@ -41,7 +44,8 @@ const SceneEntry kScenes[] = {
 #endif
 #if DZ_BENCH_PLAYER
     {"player", &dz::bench::RunPlayerScene, "--minutes 10",
-     "player [--minutes 10] [--fps 60] [--hud 1]: the training level with scripted play; wall time and the player's cost a frame"},
+     "player [--minutes 10] [--fps 60] [--hud 1]: the training level with scripted play; wall time and the "
+     "player's cost a frame"},
 #endif
 };
 

@@ -7,7 +7,9 @@ AssetRegistry& AssetRegistry::Get() {
     return registry;
 }
 
-void AssetRegistry::SetLoader(const std::string& kind, Loader loader) { loaders[kind] = std::move(loader); }
+void AssetRegistry::SetLoader(const std::string& kind, Loader loader) {
+    loaders[kind] = std::move(loader);
+}
 
 Asset* AssetRegistry::Find(const std::string& kind, const std::string& name) const {
     auto it = assets.find({kind, name});

@@ -58,7 +58,9 @@ private:
 bool SetAssetFromValue(Asset*& out, const Value& v, const char* kind, std::string& e);
 
 template <class T> struct FieldTraits<AssetRef<T>> {
-    static FieldDesc Desc() { return FieldDesc{FieldType::AssetRef, nullptr, nullptr, {}, T::kKind, nullptr}; }
+    static FieldDesc Desc() {
+        return FieldDesc{FieldType::AssetRef, nullptr, nullptr, {}, T::kKind, nullptr};
+    }
     static Value Get(const AssetRef<T>& x) { return Value(AssetValue{x.Get()}); }
     static bool Set(AssetRef<T>& x, const Value& v, std::string& e) {
         Asset* a = nullptr;

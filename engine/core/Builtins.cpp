@@ -13,15 +13,19 @@ struct BuiltinRegistrar {
         go.pseudo = true;
         TypeBuilder<GameObject> g(go);
         g.Property<std::string>(
-            "name", [](const GameObject& o) { return o.name; }, [](GameObject& o, const std::string& v) { o.name = v; });
+            "name", [](const GameObject& o) { return o.name; },
+            [](GameObject& o, const std::string& v) { o.name = v; });
         g.Property<std::string>(
-            "tag", [](const GameObject& o) { return o.tag; }, [](GameObject& o, const std::string& v) { o.tag = v; });
+            "tag", [](const GameObject& o) { return o.tag; },
+            [](GameObject& o, const std::string& v) { o.tag = v; });
         g.Property<int>(
-            "layer", [](const GameObject& o) { return o.layer(); }, [](GameObject& o, const int& v) { o.SetLayer(v); });
+            "layer", [](const GameObject& o) { return o.layer(); },
+            [](GameObject& o, const int& v) { o.SetLayer(v); });
         g.Property<bool>(
             "active", [](const GameObject& o) { return o.activeSelf(); },
             [](GameObject& o, const bool& v) { o.SetActive(v); });
-        g.Property<bool>("activeInHierarchy", [](const GameObject& o) { return o.activeInHierarchy(); }, nullptr);
+        g.Property<bool>(
+            "activeInHierarchy", [](const GameObject& o) { return o.activeInHierarchy(); }, nullptr);
 
         TypeInfo& tr = TypeRegistry::Get().Add("Transform", typeid(Transform));
         tr.pseudo = true;

@@ -53,17 +53,18 @@ public:
 
     // Delayed calls ("call X after t s", repeating when repeat > 0). They keep running while the
     // object is inactive and stop when this component is destroyed.
-    InvokeHandle Invoke(std::function<void()> fn, double delay, double repeat = 0, std::string_view name = {});
+    InvokeHandle Invoke(std::function<void()> fn, double delay, double repeat = 0,
+                        std::string_view name = {});
     void CancelInvoke(InvokeHandle h);
     void CancelInvoke(std::string_view name);
     bool IsInvoking(std::string_view name) const;
     bool IsInvoking(InvokeHandle h) const;
 
     // Lifecycle.
-    virtual void OnCreate() {}  // at once inside loading or cloning, when the object is active
+    virtual void OnCreate() {} // at once inside loading or cloning, when the object is active
     virtual void OnEnable() {}
     virtual void OnDisable() {}
-    virtual void OnStart() {}   // first activation, before the first frame
+    virtual void OnStart() {} // first activation, before the first frame
     virtual void OnFixedStep() {}
     virtual void OnUpdate() {}
     virtual void OnLateUpdate() {}
@@ -84,7 +85,7 @@ private:
     GameObject* owner = nullptr;
     const TypeInfo* type = nullptr;
     bool enabledFlag = true;
-    bool created = false;   // OnCreate ran
+    bool created = false;       // OnCreate ran
     bool enabledCalled = false; // OnEnable ran without a matching OnDisable
     bool started = false;
     bool startQueued = false;
@@ -98,7 +99,9 @@ template <class T> void RegisterComponentType(const char* name) {
     static_assert(std::is_base_of_v<Component, T>);
     TypeInfo& info = TypeRegistry::Get().Add(name, typeid(T));
     info.create = [] { return static_cast<Component*>(new T()); };
-    info.copy = [](const Component& src) { return static_cast<Component*>(new T(static_cast<const T&>(src))); };
+    info.copy = [](const Component& src) {
+        return static_cast<Component*>(new T(static_cast<const T&>(src)));
+    };
     info.target = [](Component* c) { return static_cast<void*>(static_cast<T*>(c)); };
     info.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
     if constexpr (!std::is_same_v<decltype(&T::OnFixedStep), void (Component::*)()>)
@@ -108,7 +111,7 @@ template <class T> void RegisterComponentType(const char* name) {
     if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>)
         info.hooks |= HookLateUpdate;
     TypeBuilder<T> builder(info);
-    if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); })
+    if constexpr (requires(TypeBuilder<T> & b) { T::Reflect(b); })
         T::Reflect(builder);
 }
 

@@ -94,7 +94,7 @@ private:
     bool destroyPending = false;
     bool keepOnLoad = false;
     GameObject* parentObject = nullptr;
-    std::vector<GameObject*> childList;     // owned
+    std::vector<GameObject*> childList;    // owned
     std::vector<Component*> componentList; // owned
 };
 
@@ -127,7 +127,8 @@ template <class T> Ref<T> GameObject::GetComponentInChildren(bool includeInactiv
     return {};
 }
 
-template <class T> void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeSelf())
         return;
     GetComponents<T>(out);

@@ -28,10 +28,14 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+        return "debug";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "info";
 }
@@ -66,8 +70,12 @@ void Log::RemoveSink(int id) {
     }
 }
 
-void Log::SetStderr(bool on) { State().toStderr = on; }
-void Log::SetMinimumLevel(LogLevel level) { State().minimum = level; }
+void Log::SetStderr(bool on) {
+    State().toStderr = on;
+}
+void Log::SetMinimumLevel(LogLevel level) {
+    State().minimum = level;
+}
 
 LogCapture::LogCapture(bool silenceStderr) {
     if (silenceStderr && State().toStderr) {

@@ -90,28 +90,40 @@ int32_t TruncateToInt(double v) {
 
 int32_t MessageArg::AsInt() const {
     switch (kind) {
-    case ArgKind::Int: return i;
-    case ArgKind::Float: return TruncateToInt(f);
-    case ArgKind::Double: return TruncateToInt(d);
-    default: return 0;
+    case ArgKind::Int:
+        return i;
+    case ArgKind::Float:
+        return TruncateToInt(f);
+    case ArgKind::Double:
+        return TruncateToInt(d);
+    default:
+        return 0;
     }
 }
 
 float MessageArg::AsFloat() const {
     switch (kind) {
-    case ArgKind::Int: return static_cast<float>(i);
-    case ArgKind::Float: return f;
-    case ArgKind::Double: return static_cast<float>(d);
-    default: return 0;
+    case ArgKind::Int:
+        return static_cast<float>(i);
+    case ArgKind::Float:
+        return f;
+    case ArgKind::Double:
+        return static_cast<float>(d);
+    default:
+        return 0;
     }
 }
 
 double MessageArg::AsDouble() const {
     switch (kind) {
-    case ArgKind::Int: return i;
-    case ArgKind::Float: return f;
-    case ArgKind::Double: return d;
-    default: return 0;
+    case ArgKind::Int:
+        return i;
+    case ArgKind::Float:
+        return f;
+    case ArgKind::Double:
+        return d;
+    default:
+        return 0;
     }
 }
 
@@ -120,12 +132,16 @@ int SendMessage(GameObject& target, MessageId id, const MessageArg& arg, Deliver
     const size_t base = buffer.size();
     if (id) {
         switch (delivery) {
-        case Delivery::ToObject: Collect(target, id, buffer); break;
+        case Delivery::ToObject:
+            Collect(target, id, buffer);
+            break;
         case Delivery::Upward:
             for (GameObject* o = &target; o; o = o->parent())
                 Collect(*o, id, buffer);
             break;
-        case Delivery::Broadcast: CollectBroadcast(target, id, buffer); break;
+        case Delivery::Broadcast:
+            CollectBroadcast(target, id, buffer);
+            break;
         }
     }
     const size_t collected = buffer.size() - base;
@@ -137,8 +153,8 @@ int SendMessage(GameObject& target, MessageId id, const MessageArg& arg, Deliver
             continue;
         const Receiver& r = *call.receiver;
         if (r.param == ArgKind::FloatArray && arg.kind != ArgKind::FloatArray && arg.kind != ArgKind::None) {
-            Log::Error("message " + MessageName(id) + " to " + c->gameObject().Path() + " (" + c->Type().name +
-                       ") expects an array of floats; a number was sent");
+            Log::Error("message " + MessageName(id) + " to " + c->gameObject().Path() + " (" +
+                       c->Type().name + ") expects an array of floats; a number was sent");
             continue;
         }
         ++called;
@@ -155,7 +171,8 @@ int SendMessage(GameObject& target, MessageId id, const MessageArg& arg, Deliver
     return called;
 }
 
-int SendMessage(GameObject& target, std::string_view name, const MessageArg& arg, Delivery delivery, bool required) {
+int SendMessage(GameObject& target, std::string_view name, const MessageArg& arg, Delivery delivery,
+                bool required) {
     // A name nothing registered has no receivers; it is interned only so the error can name it.
     MessageId id = FindMessage(name);
     return SendMessage(target, id ? id : InternMessage(name), arg, delivery, required);

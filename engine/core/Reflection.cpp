@@ -11,21 +11,36 @@ namespace dz {
 
 const char* FieldTypeName(FieldType t) {
     switch (t) {
-    case FieldType::Bool: return "bool";
-    case FieldType::Int: return "int";
-    case FieldType::Float: return "float";
-    case FieldType::Double: return "double";
-    case FieldType::String: return "string";
-    case FieldType::Vec2: return "vector2";
-    case FieldType::Vec3: return "vector3";
-    case FieldType::Vec4: return "vector4";
-    case FieldType::Quat: return "quaternion";
-    case FieldType::Color: return "colour";
-    case FieldType::Enum: return "enum";
-    case FieldType::ObjectRef: return "object reference";
-    case FieldType::ComponentRef: return "component reference";
-    case FieldType::AssetRef: return "asset reference";
-    case FieldType::Array: return "array";
+    case FieldType::Bool:
+        return "bool";
+    case FieldType::Int:
+        return "int";
+    case FieldType::Float:
+        return "float";
+    case FieldType::Double:
+        return "double";
+    case FieldType::String:
+        return "string";
+    case FieldType::Vec2:
+        return "vector2";
+    case FieldType::Vec3:
+        return "vector3";
+    case FieldType::Vec4:
+        return "vector4";
+    case FieldType::Quat:
+        return "quaternion";
+    case FieldType::Color:
+        return "colour";
+    case FieldType::Enum:
+        return "enum";
+    case FieldType::ObjectRef:
+        return "object reference";
+    case FieldType::ComponentRef:
+        return "component reference";
+    case FieldType::AssetRef:
+        return "asset reference";
+    case FieldType::Array:
+        return "array";
     }
     return "?";
 }
@@ -86,20 +101,34 @@ std::string DescribeValue(const Value& v) {
     return std::visit(
         [](const auto& x) -> std::string {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return "nothing";
-            else if constexpr (std::is_same_v<T, bool>) return "a boolean";
-            else if constexpr (std::is_same_v<T, int64_t>) return "an integer";
-            else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return "a number";
-            else if constexpr (std::is_same_v<T, std::string>) return "a string";
-            else if constexpr (std::is_same_v<T, glm::vec2>) return "a 2-vector";
-            else if constexpr (std::is_same_v<T, glm::vec3>) return "a 3-vector";
-            else if constexpr (std::is_same_v<T, glm::vec4>) return "a 4-vector";
-            else if constexpr (std::is_same_v<T, glm::quat>) return "a quaternion";
-            else if constexpr (std::is_same_v<T, Color>) return "a colour";
-            else if constexpr (std::is_same_v<T, EnumValue>) return "an enum value";
-            else if constexpr (std::is_same_v<T, RefValue>) return "a reference";
-            else if constexpr (std::is_same_v<T, AssetValue>) return "an asset";
-            else return "an array";
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return "nothing";
+            else if constexpr (std::is_same_v<T, bool>)
+                return "a boolean";
+            else if constexpr (std::is_same_v<T, int64_t>)
+                return "an integer";
+            else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+                return "a number";
+            else if constexpr (std::is_same_v<T, std::string>)
+                return "a string";
+            else if constexpr (std::is_same_v<T, glm::vec2>)
+                return "a 2-vector";
+            else if constexpr (std::is_same_v<T, glm::vec3>)
+                return "a 3-vector";
+            else if constexpr (std::is_same_v<T, glm::vec4>)
+                return "a 4-vector";
+            else if constexpr (std::is_same_v<T, glm::quat>)
+                return "a quaternion";
+            else if constexpr (std::is_same_v<T, Color>)
+                return "a colour";
+            else if constexpr (std::is_same_v<T, EnumValue>)
+                return "an enum value";
+            else if constexpr (std::is_same_v<T, RefValue>)
+                return "a reference";
+            else if constexpr (std::is_same_v<T, AssetValue>)
+                return "an asset";
+            else
+                return "an array";
         },
         v.v);
 }
@@ -223,8 +252,10 @@ bool FieldTraits<Color>::Set(Color& x, const Value& v, std::string& e) {
         unsigned rgb = 0;
         for (size_t i = 1; i < 7; ++i) {
             char ch = (*s)[i];
-            int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+            int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                             : -1;
             if (d < 0) {
                 e = "bad colour '" + *s + "'";
                 return false;

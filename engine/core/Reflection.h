@@ -17,11 +17,11 @@
 
 #include <functional>
 #include <limits>
-#include <span>
-#include <tuple>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -36,7 +36,21 @@ class TypeInfo;
 template <class T> class AssetRef;
 
 enum class FieldType : uint8_t {
-    Bool, Int, Float, Double, String, Vec2, Vec3, Vec4, Quat, Color, Enum, ObjectRef, ComponentRef, AssetRef, Array
+    Bool,
+    Int,
+    Float,
+    Double,
+    String,
+    Vec2,
+    Vec3,
+    Vec4,
+    Quat,
+    Color,
+    Enum,
+    ObjectRef,
+    ComponentRef,
+    AssetRef,
+    Array
 };
 const char* FieldTypeName(FieldType t);
 
@@ -48,17 +62,15 @@ struct EnumInfo {
 };
 
 // Enum names are registered once: DZ_REGISTER_ENUM(FireModeGun, {"Single", 0}, {"Auto", 1}).
-template <class E> struct EnumRegistration {
-    static inline EnumInfo* info = nullptr;
-};
+template <class E> struct EnumRegistration { static inline EnumInfo* info = nullptr; };
 
 struct FieldDesc {
     FieldType type = FieldType::Int;
-    const EnumInfo* (*enumInfo)() = nullptr;            // Enum, looked up late (registration order)
+    const EnumInfo* (*enumInfo)() = nullptr;             // Enum, looked up late (registration order)
     bool (*isComponentType)(const Component*) = nullptr; // ComponentRef: does it fit the field?
-    std::string refTypeName;                            // ComponentRef: for messages
-    std::string assetKind;                              // AssetRef
-    std::shared_ptr<FieldDesc> element;                 // Array
+    std::string refTypeName;                             // ComponentRef: for messages
+    std::string assetKind;                               // AssetRef
+    std::shared_ptr<FieldDesc> element;                  // Array
 };
 
 // Maps handles inside a cloned hierarchy to their copies.
@@ -136,11 +148,11 @@ template <class T> struct FieldTraits;
 bool ConvertNumber(const Value& v, double& out, std::string& error);
 std::string DescribeValue(const Value& v);
 
-#define DZ_SIMPLE_FIELD(CppType, Kind)                                                                         \
-    template <> struct FieldTraits<CppType> {                                                                  \
-        static FieldDesc Desc() { return FieldDesc{FieldType::Kind, nullptr, nullptr, {}, {}, nullptr}; }      \
-        static Value Get(const CppType& x) { return Value(x); }                                                \
-        static bool Set(CppType& x, const Value& v, std::string& e);                                           \
+#define DZ_SIMPLE_FIELD(CppType, Kind)                                                                       \
+    template <> struct FieldTraits<CppType> {                                                                \
+        static FieldDesc Desc() { return FieldDesc{FieldType::Kind, nullptr, nullptr, {}, {}, nullptr}; }    \
+        static Value Get(const CppType& x) { return Value(x); }                                              \
+        static bool Set(CppType& x, const Value& v, std::string& e);                                         \
     };
 DZ_SIMPLE_FIELD(bool, Bool)
 DZ_SIMPLE_FIELD(std::string, String)
@@ -152,8 +164,7 @@ DZ_SIMPLE_FIELD(Color, Color)
 #undef DZ_SIMPLE_FIELD
 
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct FieldTraits<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct FieldTraits<T> {
     static FieldDesc Desc() { return FieldDesc{FieldType::Int, nullptr, nullptr, {}, {}, nullptr}; }
     static Value Get(const T& x) { return Value(static_cast<int64_t>(x)); }
     static bool Set(T& x, const Value& v, std::string& e) {
@@ -171,10 +182,14 @@ struct FieldTraits<T> {
 };
 
 template <class T>
-    requires std::is_floating_point_v<T>
+requires std::is_floating_point_v<T>
 struct FieldTraits<T> {
     static FieldDesc Desc() {
-        return FieldDesc{std::is_same_v<T, float> ? FieldType::Float : FieldType::Double, nullptr, nullptr, {}, {},
+        return FieldDesc{std::is_same_v<T, float> ? FieldType::Float : FieldType::Double,
+                         nullptr,
+                         nullptr,
+                         {},
+                         {},
                          nullptr};
     }
     static Value Get(const T& x) { return Value(x); }
@@ -190,10 +205,15 @@ struct FieldTraits<T> {
 bool SetEnumFromValue(const EnumInfo* info, int& out, const Value& v, std::string& e);
 
 template <class T>
-    requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct FieldTraits<T> {
     static FieldDesc Desc() {
-        return FieldDesc{FieldType::Enum, [] { return static_cast<const EnumInfo*>(EnumRegistration<T>::info); }, nullptr, {}, {}, nullptr};
+        return FieldDesc{FieldType::Enum,
+                         [] { return static_cast<const EnumInfo*>(EnumRegistration<T>::info); },
+                         nullptr,
+                         {},
+                         {},
+                         nullptr};
     }
     static Value Get(const T& x) { return Value(EnumValue{static_cast<int>(x)}); }
     static bool Set(T& x, const Value& v, std::string& e) {
@@ -234,7 +254,8 @@ template <class T> struct FieldTraits<Ref<T>> {
 
 template <class T> struct FieldTraits<std::vector<T>> {
     static FieldDesc Desc() {
-        FieldDesc d{FieldType::Array, nullptr, nullptr, {}, {}, std::make_shared<FieldDesc>(FieldTraits<T>::Desc())};
+        FieldDesc d{
+            FieldType::Array, nullptr, nullptr, {}, {}, std::make_shared<FieldDesc>(FieldTraits<T>::Desc())};
         return d;
     }
     static Value Get(const std::vector<T>& xs) {
@@ -303,7 +324,8 @@ public:
 
     // A field read and written through functions (derived values such as Euler angles).
     template <class F>
-    TypeBuilder& Property(std::string name, std::function<F(const T&)> getter, std::function<void(T&, const F&)> setter) {
+    TypeBuilder& Property(std::string name, std::function<F(const T&)> getter,
+                          std::function<void(T&, const F&)> setter) {
         FieldInfo f;
         f.name = std::move(name);
         f.desc = FieldTraits<F>::Desc();
@@ -330,7 +352,8 @@ public:
 
     // A message receiver (or a method callable by animation events and the console). The method
     // takes nothing, one number (int, float or double) or an array of floats, and may be a routine.
-    template <class C, class R, class... A> TypeBuilder& Message(std::string_view name, R (C::*method)(A...)) {
+    template <class C, class R, class... A>
+    TypeBuilder& Message(std::string_view name, R (C::*method)(A...)) {
         static_assert(sizeof...(A) <= 1, "a receiver takes at most one parameter");
         Receiver r;
         r.id = InternMessage(name);
@@ -369,7 +392,8 @@ private:
                 return ArgKind::Int;
         }
     }
-    template <class C, class R, class... A> static R Invoke(T* obj, R (C::*method)(A...), const MessageArg& arg) {
+    template <class C, class R, class... A>
+    static R Invoke(T* obj, R (C::*method)(A...), const MessageArg& arg) {
         if constexpr (sizeof...(A) == 0) {
             return (obj->*method)();
         } else {
@@ -396,7 +420,9 @@ void* FieldTarget(GameObject& object, const TypeInfo& type, int index = 0, Compo
 // Starts a routine returned by a message receiver; it belongs to the receiving component.
 void StartRoutineFromMessage(Component& receiver, Routine r);
 
-template <class T> bool FieldTraits<Ref<T>>::Fits(const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }
+template <class T> bool FieldTraits<Ref<T>>::Fits(const Component* c) {
+    return dynamic_cast<const T*>(c) != nullptr;
+}
 
 template <class T> void RegisterComponentType(const char* name);
 
@@ -419,7 +445,7 @@ template <class E> struct EnumRegistrar {
 #define DZ_CONCAT_INNER(a, b) a##b
 #define DZ_CONCAT(a, b) DZ_CONCAT_INNER(a, b)
 // In the component's .cpp, at namespace scope.
-#define DZ_REGISTER_COMPONENT(Type)                                                                            \
+#define DZ_REGISTER_COMPONENT(Type)                                                                          \
     static ::dz::ComponentRegistrar<Type> DZ_CONCAT(dzComponentRegistrar_, __LINE__){#Type};
-#define DZ_REGISTER_ENUM(Type, ...)                                                                            \
+#define DZ_REGISTER_ENUM(Type, ...)                                                                          \
     static ::dz::EnumRegistrar<Type> DZ_CONCAT(dzEnumRegistrar_, __LINE__){#Type, {__VA_ARGS__}};

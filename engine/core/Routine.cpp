@@ -11,7 +11,9 @@
 namespace dz {
 namespace {
 
-RoutineScheduler& CurrentScheduler() { return World::Current()->Scheduler(); }
+RoutineScheduler& CurrentScheduler() {
+    return World::Current()->Scheduler();
+}
 
 // Waits of seconds are compared with this slack so that a wait of exactly N frames' worth of
 // fixed frame time resumes on frame N, not one later through summation error.

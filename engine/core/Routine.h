@@ -50,7 +50,9 @@ public:
                 self = first;
         }
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -96,7 +98,9 @@ struct Routine::SubAwaiter {
     bool await_suspend(Handle awaiting);
     void await_resume() const noexcept {}
 };
-inline Routine::SubAwaiter Routine::operator co_await() && { return SubAwaiter{std::move(*this), {}}; }
+inline Routine::SubAwaiter Routine::operator co_await() && {
+    return SubAwaiter{std::move(*this), {}};
+}
 
 // Waits of game time; at time scale 0 they never end. Zero or negative waits resume next frame.
 struct WaitSeconds {
@@ -128,6 +132,8 @@ struct WaitRoutine {
     void await_resume() const noexcept {}
 };
 
-inline auto RoutineHandle::operator co_await() const { return WaitRoutine{*this}; }
+inline auto RoutineHandle::operator co_await() const {
+    return WaitRoutine{*this};
+}
 
 } // namespace dz

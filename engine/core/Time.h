@@ -15,7 +15,7 @@ public:
     static double RealTime(); // real seconds since the start
     static float TimeScale();
     static void SetTimeScale(float scale); // negative and non-finite values are refused
-    static int64_t FrameCount();            // counts from 0
+    static int64_t FrameCount();           // counts from 0
     static float FixedDeltaTime();
     static void SetFixedDeltaTime(float seconds);
     static float MaximumDeltaTime();

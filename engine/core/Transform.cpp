@@ -8,7 +8,9 @@
 
 namespace dz {
 
-glm::quat EulerDegreesToQuat(const glm::vec3& degrees) { return EulerToQuat(degrees); }
+glm::quat EulerDegreesToQuat(const glm::vec3& degrees) {
+    return EulerToQuat(degrees);
+}
 
 Transform* Transform::parent() const {
     GameObject* p = owner->parent();
@@ -58,8 +60,12 @@ void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat&
     MarkChanged();
 }
 
-glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRot); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+glm::vec3 Transform::localEulerAngles() const {
+    return QuatToEuler(localRot);
+}
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+    SetLocalRotation(EulerToQuat(degrees));
+}
 
 glm::vec3 Transform::position() const {
     UpdateWorld();
@@ -99,18 +105,28 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     SetPosition(p);
 }
 
-glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
+glm::vec3 Transform::eulerAngles() const {
+    return QuatToEuler(rotation());
+}
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+    SetRotation(EulerToQuat(degrees));
+}
 
-void Transform::SetUp(const glm::vec3& v) { SetRotation(FromToRotation(glm::vec3(0, 1, 0), v)); }
-void Transform::SetForward(const glm::vec3& v) { SetRotation(LookRotation(v, glm::vec3(0, 1, 0))); }
+void Transform::SetUp(const glm::vec3& v) {
+    SetRotation(FromToRotation(glm::vec3(0, 1, 0), v));
+}
+void Transform::SetForward(const glm::vec3& v) {
+    SetRotation(LookRotation(v, glm::vec3(0, 1, 0)));
+}
 
 const glm::mat4& Transform::localToWorldMatrix() const {
     UpdateWorld();
     return world;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));

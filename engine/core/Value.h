@@ -38,8 +38,9 @@ struct Value;
 using ValueList = std::vector<Value>;
 
 struct Value {
-    using Variant = std::variant<std::monostate, bool, int64_t, float, double, std::string, glm::vec2, glm::vec3,
-                                 glm::vec4, glm::quat, Color, EnumValue, RefValue, AssetValue, ValueList>;
+    using Variant =
+        std::variant<std::monostate, bool, int64_t, float, double, std::string, glm::vec2, glm::vec3,
+                     glm::vec4, glm::quat, Color, EnumValue, RefValue, AssetValue, ValueList>;
     Variant v;
 
     Value() = default;

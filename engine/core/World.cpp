@@ -28,7 +28,9 @@ template <class F> void ForEachActiveInSubtree(GameObject& obj, F&& f) {
 
 } // namespace
 
-World* World::Current() { return gCurrent; }
+World* World::Current() {
+    return gCurrent;
+}
 
 World::World() : scheduler(std::make_unique<RoutineScheduler>()) {
     previousCurrent = gCurrent;
@@ -200,8 +202,8 @@ GameObject& World::CloneIntoTemplateSpace(const GameObject& original, GameObject
     return *CloneTree(original, parent, true);
 }
 
-GameObject& World::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                               GameObject* parent) {
+GameObject& World::Instantiate(const GameObject& original, const glm::vec3& position,
+                               const glm::quat& rotation, GameObject* parent) {
     if (parent && parent->templateObject)
         parent = nullptr;
     GameObject* copy = CloneTree(original, parent, false);
@@ -301,13 +303,15 @@ void World::Destroy(GameObject& object, double delay) {
     }
     if (delay <= 0)
         object.destroyPending = true;
-    destroyQueue.push_back({Ref<GameObject>(&object), {}, delay <= 0 ? -1.0 : EngineClock().gameTime + delay});
+    destroyQueue.push_back(
+        {Ref<GameObject>(&object), {}, delay <= 0 ? -1.0 : EngineClock().gameTime + delay});
 }
 
 void World::Destroy(Component& component, double delay) {
     if (delay <= 0)
         component.destroyPending = true;
-    destroyQueue.push_back({{}, Ref<Component>(&component), delay <= 0 ? -1.0 : EngineClock().gameTime + delay});
+    destroyQueue.push_back(
+        {{}, Ref<Component>(&component), delay <= 0 ? -1.0 : EngineClock().gameTime + delay});
 }
 
 void World::Clear() {
@@ -322,7 +326,8 @@ void World::KeepOnSceneLoad(GameObject& object) {
 }
 
 void World::DetachFromParent(GameObject& obj) {
-    auto& list = obj.parentObject ? obj.parentObject->childList : (obj.templateObject ? templateRoots : roots);
+    auto& list =
+        obj.parentObject ? obj.parentObject->childList : (obj.templateObject ? templateRoots : roots);
     auto it = std::find(list.begin(), list.end(), &obj);
     if (it != list.end())
         list.erase(it);
@@ -481,7 +486,9 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine, std::string
     return scheduler->Start(owner, std::move(routine), name);
 }
 
-void World::StopRoutine(RoutineHandle h) { scheduler->Stop(h); }
+void World::StopRoutine(RoutineHandle h) {
+    scheduler->Stop(h);
+}
 
 void World::StopRoutines(const Component& owner, std::string_view name) {
     scheduler->StopWhere(
@@ -492,14 +499,19 @@ void World::StopAllRoutines(const Component& owner) {
     scheduler->StopWhere([&](const RoutineScheduler::Slot& s) { return s.owner.Get() == &owner; });
 }
 
-bool World::IsRoutineRunning(RoutineHandle h) const { return scheduler->IsRunning(h); }
-size_t World::LiveRoutineCount() const { return scheduler->LiveCount(); }
+bool World::IsRoutineRunning(RoutineHandle h) const {
+    return scheduler->IsRunning(h);
+}
+size_t World::LiveRoutineCount() const {
+    return scheduler->LiveCount();
+}
 
 InvokeHandle World::Invoke(Component& owner, std::function<void()> fn, double delay, double repeat,
                            std::string_view name) {
     uint32_t id = nextInvokeId++;
-    invokes.push_back({id, Ref<Component>(&owner), std::move(fn), EngineClock().gameTime + std::max(0.0, delay),
-                       repeat, std::string(name), EngineClock().frameCount});
+    invokes.push_back({id, Ref<Component>(&owner), std::move(fn),
+                       EngineClock().gameTime + std::max(0.0, delay), repeat, std::string(name),
+                       EngineClock().frameCount});
     return InvokeHandle{id};
 }
 
@@ -578,7 +590,9 @@ void World::RebuildCallLists() {
 }
 
 namespace {
-inline bool ShouldCall(const Component& c) { return c.isActiveAndEnabled(); }
+inline bool ShouldCall(const Component& c) {
+    return c.isActiveAndEnabled();
+}
 } // namespace
 
 void World::ProcessStarts() {
@@ -642,17 +656,17 @@ void World::RunFrame(double realDeltaTime) {
 
     for (size_t i = 0; i < systems.size(); ++i)
         systems[i]->OnFrameBegin(*this);
-    ProcessStarts();                                  // 1
-    RunFixedSteps();                                  // 2
-    RebuildCallLists();                               // 3
+    ProcessStarts();    // 1
+    RunFixedSteps();    // 2
+    RebuildCallLists(); // 3
     for (size_t i = 0; i < updateList.size(); ++i) {
         Component* c = updateList[i];
         if (c && c->started && ShouldCall(*c))
             c->OnUpdate();
     }
-    RunInvokes();                                     // 4
+    RunInvokes(); // 4
     scheduler->ResumeTimed(clock.gameTime, clock.frameCount);
-    for (size_t i = 0; i < systems.size(); ++i)       // 5
+    for (size_t i = 0; i < systems.size(); ++i) // 5
         systems[i]->OnAnimate(*this);
     RebuildCallLists();
     for (size_t i = 0; i < lateList.size(); ++i) {
@@ -660,10 +674,10 @@ void World::RunFrame(double realDeltaTime) {
         if (c && c->started && ShouldCall(*c))
             c->OnLateUpdate();
     }
-    for (size_t i = 0; i < systems.size(); ++i)       // 6
+    for (size_t i = 0; i < systems.size(); ++i) // 6
         systems[i]->OnRender(*this);
     scheduler->ResumeEndOfFrame();
-    ProcessDestroys(true);                            // 7
+    ProcessDestroys(true); // 7
     if (scenePending) {
         scenePending = false;
         std::string file = pendingScene;
@@ -691,7 +705,8 @@ void World::LoadScene(int index) {
 
 void World::LoadScene(std::string_view nameOrFile) {
     for (size_t i = 0; i < sceneFiles.size(); ++i)
-        if (std::filesystem::path(sceneFiles[i]).stem().string() == nameOrFile || sceneFiles[i] == nameOrFile) {
+        if (std::filesystem::path(sceneFiles[i]).stem().string() == nameOrFile ||
+            sceneFiles[i] == nameOrFile) {
             LoadScene(static_cast<int>(i));
             return;
         }

@@ -120,7 +120,8 @@ public:
     size_t LiveRoutineCount() const;
 
     // Delayed calls.
-    InvokeHandle Invoke(Component& owner, std::function<void()> fn, double delay, double repeat, std::string_view name);
+    InvokeHandle Invoke(Component& owner, std::function<void()> fn, double delay, double repeat,
+                        std::string_view name);
     void CancelInvoke(InvokeHandle h);
     void CancelInvokes(const Component& owner, std::string_view name);
     bool IsInvoking(const Component& owner, std::string_view name) const;
@@ -170,7 +171,7 @@ private:
     void UnloadScene();
     bool DoLoad(const std::string& file);
 
-    std::vector<GameObject*> roots; // owned (scene objects)
+    std::vector<GameObject*> roots;         // owned (scene objects)
     std::vector<GameObject*> templateRoots; // owned (never run)
     std::vector<Component*> fixedList, updateList, lateList;
     bool callListsDirty = true;

@@ -65,7 +65,8 @@ bool ParseComponentKey(const std::string& key, const TypeInfo*& type, int& index
     if (size_t hash = key.find('#'); hash != std::string::npos) {
         name = key.substr(0, hash);
         const std::string digits = key.substr(hash + 1);
-        if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
             error = "bad component index in '" + key + "'";
             return false;
         }
@@ -90,8 +91,8 @@ public:
             return Fail("object under '" + where + "': expected a JSON object");
         if (depth > kMaxDepth)
             return Fail("object under '" + where + "': hierarchy deeper than " + std::to_string(kMaxDepth));
-        static const char* known[] = {"name", "tag", "layer", "active", "transform", "components",
-                                      "children", "template", "overrides"};
+        static const char* known[] = {"name",       "tag",      "layer",    "active",   "transform",
+                                      "components", "children", "template", "overrides"};
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool ok = false;
             for (const char* k : known)
@@ -181,8 +182,7 @@ public:
             PathResolver resolver = [this, obj](std::string_view path, Handle& out, std::string& e) {
                 return Resolve(path, *obj, out, e);
             };
-            if (!JsonToValue(*p.value, p.field->desc, resolver, v, error) ||
-                !p.field->set(target, v, error))
+            if (!JsonToValue(*p.value, p.field->desc, resolver, v, error) || !p.field->set(target, v, error))
                 return Fail(Context(p) + ": " + error), false;
         }
         pending.clear();
@@ -245,9 +245,13 @@ private:
             } else if (key == "scale" && numbers(3, x)) {
                 obj.transform.SetLocalScale(glm::vec3(x));
             } else if (key == "position" || key == "scale") {
-                return Fail("object '" + path + "': transform '" + key + "' must be [x, y, z] of finite numbers"), false;
+                return Fail("object '" + path + "': transform '" + key +
+                            "' must be [x, y, z] of finite numbers"),
+                       false;
             } else if (key == "rotation") {
-                return Fail("object '" + path + "': transform 'rotation' must be Euler degrees [x, y, z] or [x, y, z, w]"), false;
+                return Fail("object '" + path +
+                            "': transform 'rotation' must be Euler degrees [x, y, z] or [x, y, z, w]"),
+                       false;
             } else {
                 return Fail("object '" + path + "': transform has unknown key '" + key + "'"), false;
             }
@@ -264,7 +268,9 @@ private:
             return Fail("object '" + path + "': unknown component '" + typeName + "'"), false;
         for (auto it = c.begin(); it != c.end(); ++it)
             if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
-                return Fail("object '" + path + "', component '" + typeName + "': unknown key '" + it.key() + "'"), false;
+                return Fail("object '" + path + "', component '" + typeName + "': unknown key '" + it.key() +
+                            "'"),
+                       false;
         int index = 0;
         for (Component* existing : obj.components())
             index += type->isInstance(existing) && &existing->Type() == type ? 1 : 0;
@@ -273,7 +279,9 @@ private:
             return Fail("object '" + path + "': cannot add '" + typeName + "'"), false;
         if (auto e = c.find("enabled"); e != c.end()) {
             if (!e->is_boolean())
-                return Fail("object '" + path + "', component '" + typeName + "': 'enabled' must be true or false"), false;
+                return Fail("object '" + path + "', component '" + typeName +
+                            "': 'enabled' must be true or false"),
+                       false;
             comp->SetEnabled(e->get<bool>());
         }
         if (auto f = c.find("fields"); f != c.end())
@@ -281,7 +289,8 @@ private:
         return true;
     }
 
-    bool QueueFields(GameObject& obj, const TypeInfo& type, int index, const json& fields, const std::string& path) {
+    bool QueueFields(GameObject& obj, const TypeInfo& type, int index, const json& fields,
+                     const std::string& path) {
         const std::string key = type.name + (index ? "#" + std::to_string(index) : std::string());
         if (!fields.is_object())
             return Fail("object '" + path + "', component '" + key + "': 'fields' must be an object"), false;
@@ -303,7 +312,9 @@ private:
             GameObject* target = it.key().empty() ? &instance : instance.FindDescendant(it.key());
             const std::string targetPath = it.key().empty() ? path : path + "/" + it.key();
             if (!target)
-                return Fail("object '" + path + "': override of '" + it.key() + "': the template has no such object"), false;
+                return Fail("object '" + path + "': override of '" + it.key() +
+                            "': the template has no such object"),
+                       false;
             if (!it.value().is_object())
                 return Fail("object '" + targetPath + "': an override maps component names to fields"), false;
             for (auto c = it.value().begin(); c != it.value().end(); ++c) {
@@ -329,7 +340,8 @@ private:
         const bool byTag = path.front() == '#';
         const size_t slash = path.find('/');
         const std::string_view first = path.substr(0, slash);
-        const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        const std::string_view rest =
+            slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
         for (GameObject* root : roots) {
             if (found)
                 break;
@@ -423,13 +435,16 @@ std::unique_ptr<Asset> LoadTemplateAsset(const std::string& name, std::string& e
 
 } // namespace
 
-void SceneLoader::AddTemplateFolder(const std::string& folder) { TemplateFolders().push_back(folder); }
+void SceneLoader::AddTemplateFolder(const std::string& folder) {
+    TemplateFolders().push_back(folder);
+}
 
 Template* SceneLoader::LoadTemplate(const std::string& name, std::string& error) {
     return static_cast<Template*>(AssetRegistry::Get().Load(Template::kKind, name, error));
 }
 
-bool SceneLoader::LoadSceneJson(World& world, const json& scene, const std::string& label, std::string& error) {
+bool SceneLoader::LoadSceneJson(World& world, const json& scene, const std::string& label,
+                                std::string& error) {
     Builder b(world, label);
     try {
         if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) {
@@ -463,7 +478,8 @@ bool SceneLoader::LoadSceneJson(World& world, const json& scene, const std::stri
     return true;
 }
 
-bool SceneLoader::LoadSceneText(World& world, const std::string& text, const std::string& label, std::string& error) {
+bool SceneLoader::LoadSceneText(World& world, const std::string& text, const std::string& label,
+                                std::string& error) {
     json doc;
     try {
         doc = json::parse(text);

@@ -23,7 +23,8 @@ public:
     // `label` names the source in errors (a file name or "inline scene").
     static bool LoadSceneJson(World& world, const nlohmann::json& scene, const std::string& label,
                               std::string& error);
-    static bool LoadSceneText(World& world, const std::string& text, const std::string& label, std::string& error);
+    static bool LoadSceneText(World& world, const std::string& text, const std::string& label,
+                              std::string& error);
 
     // A template by name from data/templates/NAME.json (cached as an asset). Extra folders
     // (relative to the data root) are searched after it, in the order added.

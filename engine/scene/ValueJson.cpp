@@ -16,15 +16,23 @@ namespace {
 
 const char* JsonKind(const json& j) {
     switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "a boolean";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "something else";
+    case json::value_t::number_unsigned:
+        return "an integer";
+    case json::value_t::number_float:
+        return "a number";
+    case json::value_t::string:
+        return "a string";
+    case json::value_t::array:
+        return "an array";
+    case json::value_t::object:
+        return "an object";
+    default:
+        return "something else";
     }
 }
 
@@ -53,7 +61,8 @@ bool Vector(const json& j, size_t n, ValueList& out, std::string& error, const c
 
 } // namespace
 
-bool JsonToValue(const json& j, const FieldDesc& desc, const PathResolver& resolve, Value& out, std::string& error) {
+bool JsonToValue(const json& j, const FieldDesc& desc, const PathResolver& resolve, Value& out,
+                 std::string& error) {
     switch (desc.type) {
     case FieldType::Bool:
         if (!j.is_boolean()) {
@@ -139,7 +148,8 @@ bool JsonToValue(const json& j, const FieldDesc& desc, const PathResolver& resol
             return true;
         }
         if (!j.is_string()) {
-            error = std::string("expected a path such as \"Player/MouseControl\" or null, got ") + JsonKind(j);
+            error =
+                std::string("expected a path such as \"Player/MouseControl\" or null, got ") + JsonKind(j);
             return false;
         }
         Handle h;
@@ -190,11 +200,21 @@ void AppendJsonString(std::string& out, std::string_view s) {
     for (char ch : s) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 static const char* hex = "0123456789abcdef";

@@ -495,10 +495,14 @@ KeyValueStore::StoredType KeyValueStore::TypeOf(std::string_view key) {
     }
     ResetOnExit reset{impl->get};
     switch (impl->StepRead(key)) {
-    case SQLITE_INTEGER: return StoredType::Int;
-    case SQLITE_FLOAT: return StoredType::Real;
-    case SQLITE_TEXT: return StoredType::Text;
-    default: return StoredType::None;
+    case SQLITE_INTEGER:
+        return StoredType::Int;
+    case SQLITE_FLOAT:
+        return StoredType::Real;
+    case SQLITE_TEXT:
+        return StoredType::Text;
+    default:
+        return StoredType::None;
     }
 }
 

@@ -49,7 +49,8 @@ public:
 };
 DZ_REGISTER_COMPONENT(ScenarioActor)
 
-std::vector<std::string> RunLines(const std::string& scenario, int* exitCode = nullptr, std::string* error = nullptr) {
+std::vector<std::string> RunLines(const std::string& scenario, int* exitCode = nullptr,
+                                  std::string* error = nullptr) {
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* mem = open_memstream(&buffer, &size);
@@ -106,8 +107,11 @@ TEST(ScenarioRunnerTest, OutputIsCheckedLineByLine) {
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(lines[i], expected[i]) << "line " << i;
     const std::string& last = lines.back();
-    EXPECT_EQ(last.rfind(R"({"final":true,"frames":6,"time":0.75,"store":{"Name":"Ann","SelectedLevel":2,"Sound":1.0},"stateHash":")", 0),
-              0u)
+    EXPECT_EQ(
+        last.rfind(
+            R"({"final":true,"frames":6,"time":0.75,"store":{"Name":"Ann","SelectedLevel":2,"Sound":1.0},"stateHash":")",
+            0),
+        0u)
         << last;
     // The same file gives the same output.
     EXPECT_EQ(RunLines(scenario), lines);
@@ -134,7 +138,8 @@ TEST(ScenarioRunnerTest, TouchSticksAndClicksDriveTheShowcaseThroughTheInterface
       "trace": ["sound"]})");
     ASSERT_GE(lines.size(), 3u);
     // Two frames at full deflection (0 and 1; let go before frame 2): 4 u/s x 0.25 s from z = 4.
-    EXPECT_EQ(lines[0].substr(0, lines[0].find("\"position\"")), R"({"frame":2,"event":"sound","clip":"ui_click","volume":1.0,"pitch":1.0,)");
+    EXPECT_EQ(lines[0].substr(0, lines[0].find("\"position\"")),
+              R"({"frame":2,"event":"sound","clip":"ui_click","volume":1.0,"pitch":1.0,)");
     EXPECT_NE(lines[1].find(R"("value":[0.0,0.3,5.0])"), std::string::npos) << lines[1];
 }
 
@@ -165,7 +170,8 @@ TEST(ScenarioRunnerTest, BadScenariosExitWith2AndNameTheProblem) {
         std::string error;
         RunLines(std::string("{") + kScene + "," + c.body + "}", &code, &error);
         EXPECT_EQ(code, 2) << c.body;
-        EXPECT_NE(error.find(c.mention), std::string::npos) << "'" << error << "' should mention: " << c.mention;
+        EXPECT_NE(error.find(c.mention), std::string::npos)
+            << "'" << error << "' should mention: " << c.mention;
     }
     int code = 0;
     std::string error;

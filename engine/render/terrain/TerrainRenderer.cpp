@@ -7,9 +7,13 @@
 
 namespace dz {
 
-void TerrainRenderer::Reflect(TypeBuilder<TerrainRenderer>& t) { t.Message("Rebuild", &TerrainRenderer::Rebuild); }
+void TerrainRenderer::Reflect(TypeBuilder<TerrainRenderer>& t) {
+    t.Message("Rebuild", &TerrainRenderer::Rebuild);
+}
 
-void TerrainRenderer::OnStart() { Rebuild(); }
+void TerrainRenderer::OnStart() {
+    Rebuild();
+}
 
 const Mesh* TerrainRenderer::BuiltMesh() const {
     return asset && !asset->parts.empty() ? asset->parts.front().mesh.get() : nullptr;
@@ -18,13 +22,15 @@ const Mesh* TerrainRenderer::BuiltMesh() const {
 void TerrainRenderer::Rebuild() {
     Ref<Terrain> terrain = GetComponent<Terrain>();
     if (!terrain) {
-        Log::Warning("TerrainRenderer on " + gameObject().Path() + ": no Terrain on the object; nothing drawn");
+        Log::Warning("TerrainRenderer on " + gameObject().Path() +
+                     ": no Terrain on the object; nothing drawn");
         return;
     }
     const int res = terrain->heightmapResolution;
     const glm::vec3 size = terrain->size;
     if (res < 2 || size.x <= 0 || size.z <= 0) {
-        Log::Warning("TerrainRenderer on " + gameObject().Path() + ": the terrain has no heights; nothing drawn");
+        Log::Warning("TerrainRenderer on " + gameObject().Path() +
+                     ": the terrain has no heights; nothing drawn");
         return;
     }
     auto mesh = std::make_shared<Mesh>();
@@ -40,8 +46,10 @@ void TerrainRenderer::Rebuild() {
         for (int x = 0; x < res; ++x) {
             const float hl = heightAt(std::max(x - 1, 0), z), hr = heightAt(std::min(x + 1, res - 1), z);
             const float hd = heightAt(x, std::max(z - 1, 0)), hu = heightAt(x, std::min(z + 1, res - 1));
-            const float dx = (hr - hl) / (stepX * static_cast<float>(std::min(x + 1, res - 1) - std::max(x - 1, 0)));
-            const float dz = (hu - hd) / (stepZ * static_cast<float>(std::min(z + 1, res - 1) - std::max(z - 1, 0)));
+            const float dx =
+                (hr - hl) / (stepX * static_cast<float>(std::min(x + 1, res - 1) - std::max(x - 1, 0)));
+            const float dz =
+                (hu - hd) / (stepZ * static_cast<float>(std::min(z + 1, res - 1) - std::max(z - 1, 0)));
             const glm::vec3 normal = glm::normalize(glm::vec3(-dx, 1.0f, -dz));
             const glm::vec2 uv(static_cast<float>(x) / (res - 1), static_cast<float>(z) / (res - 1));
             mesh->vertices.push_back({glm::vec3(x * stepX, heightAt(x, z), z * stepZ), normal, uv});

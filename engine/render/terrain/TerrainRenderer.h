@@ -7,7 +7,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 
-
 namespace dz {
 
 class Mesh;

@@ -20,13 +20,13 @@ class Probe : public Component {
 public:
     std::string label = "p";
     // Set by a test: what this probe does when it gets "Hit" or its every-frame call.
-    Ref<GameObject> relayTo;       // on "Hit": broadcast "Ping" through this object first
-    Ref<GameObject> removeOnHit;   // on "Hit": ask for that object's removal
+    Ref<GameObject> relayTo;     // on "Hit": broadcast "Ping" through this object first
+    Ref<GameObject> removeOnHit; // on "Hit": ask for that object's removal
     std::vector<Ref<GameObject>> deactivateOnUpdate;
     Ref<GameObject> activateOnUpdate;
     Ref<GameObject> removeNowOnUpdate; // removed at once, inside the every-frame call
-    Ref<GameObject> self;          // a reference inside a template
-    Ref<Probe> partner;            // another one inside a template
+    Ref<GameObject> self;              // a reference inside a template
+    Ref<Probe> partner;                // another one inside a template
     int counter = 0;
 
     static void Reflect(TypeBuilder<Probe>& t) {
@@ -248,8 +248,8 @@ TEST_F(FrameEdgeTest, ACloneUnderAnInactiveParentComesToLifeWhenTheParentIsActiv
     EXPECT_EQ(seen, (std::vector<std::string>{"holder:enable", "t:create", "t:enable"}));
     seen.clear();
     world.RunFrame(0.01);
-    EXPECT_EQ(seen, (std::vector<std::string>{"holder:start", "t:start", "holder:update", "t:update", "holder:late",
-                                              "t:late"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"holder:start", "t:start", "holder:update", "t:update",
+                                              "holder:late", "t:late"}));
 }
 
 } // namespace

@@ -89,14 +89,28 @@ TEST_F(FrameOrderTest, OneFrameRunsEveryPointInOrder) {
     order.clear();
 
     world.RunFrame(0.02); // exactly one physics step
-    const std::vector<std::string> expected{
-        "sys:begin", "start", "start",                                  // 1 (the doomed one too)
-        "fixed", "fixed", "sys:simulate", "routine:step", "sys:notify", // 2
-        "update", "update",                                            // 3
-        "invoke", "routine:frame", "routine:seconds",                   // 4
-        "sys:animate", "late", "late",                                  // 5
-        "sys:render", "routine:end-of-frame",                           // 6
-        "destroy", "sys:unload", "load", "sys:end"};                    // 7
+    const std::vector<std::string> expected{"sys:begin",
+                                            "start",
+                                            "start", // 1 (the doomed one too)
+                                            "fixed",
+                                            "fixed",
+                                            "sys:simulate",
+                                            "routine:step",
+                                            "sys:notify", // 2
+                                            "update",
+                                            "update", // 3
+                                            "invoke",
+                                            "routine:frame",
+                                            "routine:seconds", // 4
+                                            "sys:animate",
+                                            "late",
+                                            "late", // 5
+                                            "sys:render",
+                                            "routine:end-of-frame", // 6
+                                            "destroy",
+                                            "sys:unload",
+                                            "load",
+                                            "sys:end"}; // 7
     EXPECT_EQ(order, expected);
     EXPECT_FALSE(doomed);
     EXPECT_EQ(loads, 1);
@@ -111,9 +125,10 @@ TEST_F(FrameOrderTest, PhysicsStepWaitsFollowTheStepsNotTheFrames) {
     world.RunFrame(0.03); // 0.04 accumulated: two steps
     // The wait begun in the first step's fixed call ends in that same step, right after the
     // simulation; the one begun outside ends in the first step too.
-    EXPECT_EQ(order, (std::vector<std::string>{"sys:begin", "fixed", "sys:simulate", "step-from-outside", "step-from-fixed",
-                                               "sys:notify", "fixed", "sys:simulate", "sys:notify", "update",
-                                               "sys:animate", "late", "sys:render", "sys:end"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"sys:begin", "fixed", "sys:simulate", "step-from-outside",
+                                               "step-from-fixed", "sys:notify", "fixed", "sys:simulate",
+                                               "sys:notify", "update", "sys:animate", "late", "sys:render",
+                                               "sys:end"}));
     EXPECT_FALSE(h.IsRunning());
     // No steps at time scale 0: such a wait never ends while paused.
     h = actor->StartRoutine(actor->Wait(WaitFixedStep{}, "paused-step"));

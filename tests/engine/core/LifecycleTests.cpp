@@ -72,8 +72,7 @@ TEST_F(LifecycleTest, ObjectsCreatedDuringAFrameStartNextFrame) {
     calls.clear();
     world.RunFrame(0.01);
     // The clone gets creation and enable inside the clone call, nothing else in that frame.
-    std::vector<std::string> expected{"a:start", "a:update", "tpl:create", "tpl:enable",
-                                      "a:late"};
+    std::vector<std::string> expected{"a:start", "a:update", "tpl:create", "tpl:enable", "a:late"};
     EXPECT_EQ(calls, expected);
     calls.clear();
     world.RunFrame(0.01);

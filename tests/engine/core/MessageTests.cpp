@@ -125,9 +125,9 @@ TEST_F(MessageTest, NumbersArriveInTheReceiversOwnType) {
     const std::vector<float> array{1, 2, 3};
     const Case cases[] = {
         {"TakeInt", MessageArg(5000), "int:5000"},
-        {"TakeInt", MessageArg(37.9f), "int:37"},    // truncated toward zero
+        {"TakeInt", MessageArg(37.9f), "int:37"}, // truncated toward zero
         {"TakeInt", MessageArg(-2.5f), "int:-2"},
-        {"TakeInt", MessageArg(12.0), "int:12"},     // a whole double arrives unchanged
+        {"TakeInt", MessageArg(12.0), "int:12"}, // a whole double arrives unchanged
         {"TakeFloat", MessageArg(20), "float:20.000000"},
         {"TakeFloat", MessageArg(0.25), "float:0.250000"},
         {"TakeDouble", MessageArg(500), "double:500.000000"},

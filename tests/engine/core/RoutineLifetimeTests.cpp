@@ -12,7 +12,9 @@ namespace {
 
 std::vector<std::string> trail;
 
-std::string At(const std::string& what) { return what + "@" + std::to_string(Time::FrameCount()); }
+std::string At(const std::string& what) {
+    return what + "@" + std::to_string(Time::FrameCount());
+}
 
 class Worker : public Component {
 public:
@@ -133,7 +135,8 @@ TEST_F(RoutineLifetimeTest, ASceneLoadStopsTheUnloadedObjectsRoutinesAndReleases
     EXPECT_FALSE(doomed.IsRunning());
     EXPECT_TRUE(survivor.IsRunning());
     EXPECT_EQ(world.LiveRoutineCount(), 1u);
-    EXPECT_EQ(trail.back(), "kept:released@0") << "the waiter carries on where the routine it waited for ended";
+    EXPECT_EQ(trail.back(), "kept:released@0")
+        << "the waiter carries on where the routine it waited for ended";
     trail.clear();
     Frames(1);
     EXPECT_EQ(trail, (std::vector<std::string>{"kept:tick@1"}));

@@ -62,7 +62,8 @@ TEST_F(SceneLoaderTest, BuildsObjectsFieldsAndForwardReferencesBeforeAnythingRun
           "hand": "Player/Pivot/Camera", "buddy": "Enemy", "spawn": "TestSoldier"}}],
        "children": [{"name": "Pivot", "active": false, "children": [{"name": "Camera"}]}]},
       {"name": "Enemy", "components": [{"type": "Probe", "enabled": false}]}
-    ]})")) << error;
+    ]})"))
+        << error;
     GameObject* player = world.FindByPath("Player");
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->tag, "Player");
@@ -86,7 +87,8 @@ TEST_F(SceneLoaderTest, TemplatesNestWithOverridesAndEachInstanceOwnsItsReferenc
       {"template": "TestSquad", "name": "Alpha", "transform": {"position": [10, 0, 0]},
        "overrides": {"Leader/Arm/Hand": {"Probe": {"health": 7}}}},
       {"template": "TestSoldier", "name": "Lone"}
-    ]})")) << error;
+    ]})"))
+        << error;
     GameObject* leader = world.FindByPath("Alpha/Leader");
     GameObject* second = world.FindByPath("Alpha/Soldier");
     GameObject* lone = world.FindByPath("Lone");
@@ -101,7 +103,8 @@ TEST_F(SceneLoaderTest, TemplatesNestWithOverridesAndEachInstanceOwnsItsReferenc
     EXPECT_EQ(world.Roots().size(), 2u);
     // And the template itself clones at run time.
     std::string e;
-    GameObject* spawned = world.Instantiate(SceneLoader::LoadTemplate("TestSoldier", e), {0, 0, 5}, {1, 0, 0, 0});
+    GameObject* spawned =
+        world.Instantiate(SceneLoader::LoadTemplate("TestSoldier", e), {0, 0, 5}, {1, 0, 0, 0});
     ASSERT_NE(spawned, nullptr) << e;
     EXPECT_EQ(spawned->GetComponent<Probe>()->hand.Get(), spawned->FindDescendant("Arm/Hand"));
 }
@@ -122,7 +125,8 @@ TEST_F(SceneLoaderTest, BadDataFailsCleanlyWithAnErrorNamingFileObjectComponentA
          {"'hand'", "Ghost/Arm"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"mode": "Dance"}}]}]})",
          {"'mode'", "Dance"}},
-        {R"({"objects": [{"template": "TestLoopA"}]})", {"template cycle", "TestLoopA -> TestLoopB -> TestLoopA"}},
+        {R"({"objects": [{"template": "TestLoopA"}]})",
+         {"template cycle", "TestLoopA -> TestLoopB -> TestLoopA"}},
         {R"({"objects": [{"template": "NoSuchTemplate"}]})", {"NoSuchTemplate"}},
         {R"({"objects": [{"components": []}]})", {"needs a 'name'"}},
         {R"({"objects": [{"name": "A", "colour": 1}]})", {"unknown key 'colour'"}},

@@ -35,7 +35,8 @@ TEST(TerrainRenderer, TheMeshFollowsTheHeightfieldTheColliderUses) {
     EXPECT_LT(mesh->vertices[1].normal.z, 0.0f);
     // Triangles face up (clockwise seen from above in the left-handed frame, as the plane's do).
     const auto& p = mesh->vertices;
-    const glm::vec3 a = p[mesh->indices[0]].position, b = p[mesh->indices[1]].position, c = p[mesh->indices[2]].position;
+    const glm::vec3 a = p[mesh->indices[0]].position, b = p[mesh->indices[1]].position,
+                    c = p[mesh->indices[2]].position;
     EXPECT_GT(glm::cross(b - a, c - a).y, 0.0f);
     // The object's renderer draws it.
     auto renderer = o.GetComponent<MeshRenderer>();
