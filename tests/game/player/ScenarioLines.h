@@ -62,17 +62,13 @@ struct ScenarioOutput {
     }
 };
 
-inline ScenarioOutput RunPlayerScenario(const std::string& name) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* mem = open_memstream(&buffer, &size);
+// Indexes the runner's printed lines.
+inline ScenarioOutput ParseScenarioOutput(const ScenarioResult& r, const std::string& text,
+                                          const std::string& name) {
     ScenarioOutput out;
-    ScenarioResult r = RunScenarioFile("tests/game/player/scenarios/" + name, mem);
-    std::fclose(mem);
     out.exitCode = r.exitCode;
     out.error = r.error;
-    std::istringstream in(std::string(buffer, size));
-    std::free(buffer);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty())
@@ -90,6 +86,22 @@ inline ScenarioOutput RunPlayerScenario(const std::string& name) {
     }
     EXPECT_EQ(out.exitCode, 0) << name << ": " << out.error;
     return out;
+}
+
+// Runs a scenario file (or, when `text` is given, a scenario text) through the real runner.
+inline ScenarioOutput RunScenarioCapture(const std::string& file, const std::string* text = nullptr) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* mem = open_memstream(&buffer, &size);
+    ScenarioResult r = text ? RunScenarioText(*text, file, mem) : RunScenarioFile(file, mem);
+    std::fclose(mem);
+    std::string printed(buffer, size);
+    std::free(buffer);
+    return ParseScenarioOutput(r, printed, file);
+}
+
+inline ScenarioOutput RunPlayerScenario(const std::string& name) {
+    return RunScenarioCapture("tests/game/player/scenarios/" + name);
 }
 
 } // namespace dz::test
