@@ -15,7 +15,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+# Only the game itself: the tests and benchmarks are built by `make test` and `make bench`.
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target dropzone
 	$(BUILD)/bin/dropzone
 
 test: build

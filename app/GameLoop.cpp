@@ -1,6 +1,7 @@
 #include "app/GameLoop.h"
 
 #include "app/EngineSetup.h"
+#include "app/SceneChoice.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputDevices.h"
 #include "engine/render/GraphicsContext.h"
@@ -9,31 +10,27 @@
 #include "engine/scene/DataPaths.h"
 
 #include <SDL2/SDL.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 namespace dz {
 namespace {
 
-// The scene `make play` starts in: "start" in data/scenes.json, else scene 0.
-std::string StartScene(World& world) {
-    std::ifstream in(DataPath("data/scenes.json"));
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_object() && doc.contains("start") && doc["start"].is_string())
-        return doc["start"].get<std::string>();
-    return world.SceneList().empty() ? std::string() : world.SceneList().front();
-}
+// After every scene load, a scene without a camera says so in the log and on screen.
+class NoCameraWatch : public WorldSystem {
+public:
+    void OnSceneUnload(World&) override { check = true; }
+    void OnFrameBegin(World& world) override {
+        if (check)
+            ShowNoCameraNotice(world, world.ActiveSceneName());
+        check = false;
+    }
 
-void StartScene(World& world, const GameOptions& options) {
-    if (!options.scene.empty())
-        world.LoadScene(options.scene);
-    else
-        world.LoadScene(StartScene(world));
-}
+private:
+    bool check = false;
+};
 
 int RunHeadless(const GameOptions& options, const char* why) {
     const long frames = options.frames < 0 ? 600 : options.frames;
@@ -41,12 +38,14 @@ int RunHeadless(const GameOptions& options, const char* why) {
     if (!runtime.Ready())
         return 1;
     World& world = runtime.GetWorld();
-    StartScene(world, options);
-    std::printf("dropzone: %s; running %s headless for %ld frames\n", why,
-                options.scene.empty() ? StartScene(world).c_str() : options.scene.c_str(), frames);
+    NoCameraWatch watch;
+    world.AddSystem(&watch);
+    world.LoadScene(options.scene);
+    std::printf("dropzone: %s; running %s headless for %ld frames\n", why, options.scene.c_str(), frames);
     for (long f = 0; f < frames; ++f)
         world.RunFrame(1.0 / 60.0);
     std::printf("dropzone: ran %ld frames, %zu objects in the scene\n", frames, world.Roots().size());
+    world.RemoveSystem(&watch);
     return 0;
 }
 
@@ -104,7 +103,9 @@ int RunGame(const GameOptions& options) {
             context->SetWindowSize(w, h);
         resize();
     });
-    StartScene(world, options);
+    NoCameraWatch watch;
+    world.AddSystem(&watch);
+    world.LoadScene(options.scene);
 
     const long frames = offscreen && options.frames < 0 ? 60 : options.frames;
     auto last = std::chrono::steady_clock::now();
@@ -141,6 +142,7 @@ int RunGame(const GameOptions& options) {
         std::printf("dropzone: screenshot saved to %s\n", options.screenshot.c_str());
     }
     Screen::SetResolutionHandler(nullptr);
+    world.RemoveSystem(&watch);
     return 0;
 }
 

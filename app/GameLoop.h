@@ -7,7 +7,7 @@
 namespace dz {
 
 struct GameOptions {
-    std::string scene;      // empty: the start scene of data/scenes.json
+    std::string scene;      // as World::LoadScene takes it (ChooseScene checked it)
     std::string screenshot; // render offscreen, save a PNG after `frames` frames, exit
     long frames = -1;       // -1: until the window closes
     bool fullscreen = false;

@@ -1,6 +1,7 @@
 // dropzone: the game. `dropzone --scenario FILE` runs a scripted scenario headless.
 #include "app/GameLoop.h"
 #include "app/ScenarioRunner.h"
+#include "app/SceneChoice.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/StoreSystem.h"
@@ -15,6 +16,7 @@ namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: dropzone [--data-dir DIR] [--scene NAME] [--fullscreen] [--headless] [--frames N]\n"
+                 "       dropzone --version\n"
                  "       dropzone --screenshot FILE.png [--scene NAME] [--frames N]\n"
                  "       dropzone --scenario FILE [--out FILE]\n");
 }
@@ -51,7 +53,10 @@ int main(int argc, char** argv) {
             headless = true;
         else if (a == "--fullscreen")
             fullscreen = true;
-        else if (a == "--help" || a == "-h") {
+        else if (a == "--version") {
+            std::printf("dropzone %s\n", DZ_VERSION);
+            return 0;
+        } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
         } else {
@@ -78,13 +83,20 @@ int main(int argc, char** argv) {
         return r.exitCode;
     }
 
+    // A wrong scene name stops here, before a window opens, with the names that would work.
+    const dz::SceneChoice choice = dz::ChooseScene(scene);
+    if (!choice.error.empty()) {
+        std::fprintf(stderr, "dropzone: %s\n", choice.error.c_str());
+        return 2;
+    }
+
     // The player's own saved progress.
     dz::KeyValueStore& store = dz::EngineStore();
     if (!(dataDir.empty() ? store.OpenDefault() : store.Open(dataDir)))
         dz::Log::Warning("saved progress is kept in memory for this run");
 
     dz::GameOptions game;
-    game.scene = scene;
+    game.scene = choice.scene;
     game.screenshot = screenshot;
     game.frames = framesGiven ? frames : -1;
     game.fullscreen = fullscreen;

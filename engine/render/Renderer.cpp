@@ -969,6 +969,10 @@ bool Renderer::SaveScreenshot(const std::string& path) {
         Log::Error("render: nothing rendered yet for screenshot '" + path + "'");
         return false;
     }
+    // The screen has no transparency: a frame that drew no world (no camera) leaves alpha 0, which
+    // image viewers would show as blank.
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
     return WritePng(path, targetSize.x, targetSize.y, rgba);
 }
 

@@ -497,6 +497,25 @@ bool SceneLoader::LoadSceneFile(World& world, const std::string& file, std::stri
     return LoadSceneJson(world, doc, RelativeToRoot(file), error);
 }
 
+bool SceneLoader::ReadSceneList(std::vector<std::string>& files, std::string& error) {
+    json list;
+    if (!ReadJsonFile("data/scenes.json", list, error))
+        return false;
+    if (!list.is_object() || !list.contains("scenes") || !list["scenes"].is_array()) {
+        error = "data/scenes.json: expected {\"scenes\": [file, ...]}";
+        return false;
+    }
+    files.clear();
+    for (const json& f : list["scenes"]) {
+        if (!f.is_string()) {
+            error = "data/scenes.json: every scene is a file path";
+            return false;
+        }
+        files.push_back(f.get<std::string>());
+    }
+    return true;
+}
+
 bool SceneLoader::Install(World& world) {
     AssetRegistry::Get().SetLoader(Template::kKind, LoadTemplateAsset);
     world.SetSceneLoader([](World& w, const std::string& file) {
@@ -507,23 +526,11 @@ bool SceneLoader::Install(World& world) {
         }
         return true;
     });
-    json list;
+    std::vector<std::string> files;
     std::string error;
-    if (!ReadJsonFile("data/scenes.json", list, error)) {
+    if (!ReadSceneList(files, error)) {
         Log::Error(error);
         return false;
-    }
-    if (!list.is_object() || !list.contains("scenes") || !list["scenes"].is_array()) {
-        Log::Error("data/scenes.json: expected {\"scenes\": [file, ...]}");
-        return false;
-    }
-    std::vector<std::string> files;
-    for (const json& f : list["scenes"]) {
-        if (!f.is_string()) {
-            Log::Error("data/scenes.json: every scene is a file path");
-            return false;
-        }
-        files.push_back(f.get<std::string>());
     }
     world.SetSceneList(std::move(files));
     return true;

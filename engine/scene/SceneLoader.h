@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
+#include <vector>
 
 namespace dz {
 
@@ -18,6 +19,8 @@ public:
     // Hooks the loader into the world: the scene list from data/scenes.json, the world's scene
     // loader, and the template asset loader. Returns false (logged) if the scene list is bad.
     static bool Install(World& world);
+    // The scene files of data/scenes.json, in order; false with `error` naming the fault.
+    static bool ReadSceneList(std::vector<std::string>& files, std::string& error);
 
     static bool LoadSceneFile(World& world, const std::string& file, std::string& error);
     // `label` names the source in errors (a file name or "inline scene").

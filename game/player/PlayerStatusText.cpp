@@ -33,11 +33,14 @@ void PlayerStatusText::OnStart() {
 }
 
 void PlayerStatusText::OnUpdate() {
-    // The player object goes inactive on death; its components stay readable.
-    const bool dead = !player || !player->gameObject().activeInHierarchy();
     if (!text)
         return;
-    const int hp = health ? static_cast<int>(std::trunc(health->hitPoints)) : 0;
+    // The player object goes inactive on death; its components stay readable. The hit points
+    // field keeps whatever the last hit left (a kill zone takes it far below zero); the line
+    // shows 0 then.
+    const float hitPoints = health ? health->hitPoints : 0.0f;
+    const bool dead = !player || !player->gameObject().activeInHierarchy() || hitPoints <= 0.0f;
+    const int hp = hitPoints > 0.0f ? static_cast<int>(std::trunc(hitPoints)) : 0;
     const int state = player ? player->state : 0;
     if (hp == shownHitPoints && state == shownState && dead == shownDead)
         return;

@@ -227,7 +227,8 @@ TEST(HealthOnTheRig, ParachuteShakeLeavesTheViewLevel) {
 }
 
 // The training level's kill zone: a player with armour far above any skill (9999) walks in and
-// dies into the ragdoll.
+// dies into the ragdoll. The status line shows 0 and "dead", not the thousands below zero that the
+// hit points field keeps.
 TEST(HealthOnTheRig, TrainingKillZoneThroughAnyArmour) {
     json s = TrainingScenario(90);
     s["timeline"] = json::array({
@@ -242,8 +243,13 @@ TEST(HealthOnTheRig, TrainingKillZoneThroughAnyArmour) {
            {"field", "protectFromDamage"},
            {"value", 9999}}}},
         {{"frame", 89}, {"probe", LifeProbes(Probe("PlayerRagdoll", "GameObject", "active"))}},
+        {{"frame", 89}, {"probe", json::array({Probe("Canvas/Status", "UIText", "text")})}},
     });
     const std::vector<json> lines = RunScenario(s);
+    auto status = Series(lines, "Canvas/Status", "UIText", "text");
+    ASSERT_TRUE(status.count(89));
+    EXPECT_EQ(status[89].get<std::string>().rfind("HP 0 ", 0), 0u) << status[89];
+    EXPECT_NE(status[89].get<std::string>().find("dead"), std::string::npos) << status[89];
     auto active = Series(lines, "Player", "GameObject", "active");
     auto hp = Series(lines, "Player", "HealthControllerPlayer", "hitPoints");
     auto ragdoll = Series(lines, "PlayerRagdoll", "GameObject", "active");
