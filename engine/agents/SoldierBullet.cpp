@@ -1,0 +1,43 @@
+#include "engine/agents/SoldierBullet.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/EffectComponents.h"
+
+namespace dz {
+
+void SoldierBullet::Reflect(TypeBuilder<SoldierBullet>& t) {
+    t.Field("damageMessage", &SoldierBullet::damageMessage);
+    t.Field("damage", &SoldierBullet::damage);
+    t.Field("range", &SoldierBullet::range);
+    t.Field("tracerTime", &SoldierBullet::tracerTime);
+    t.Field("layerMask", &SoldierBullet::layerMask);
+    t.Field("hit", &SoldierBullet::hit);
+    t.Field("hitPoint", &SoldierBullet::hitPoint);
+    t.Field("struck", &SoldierBullet::struck);
+}
+DZ_REGISTER_COMPONENT(SoldierBullet)
+
+void SoldierBullet::OnCreate() {
+    message = damageMessage.empty() ? MessageId{} : InternMessage(damageMessage);
+}
+
+void SoldierBullet::Fire(const glm::vec3& origin, const glm::vec3& direction) {
+    transform().SetPosition(origin);
+    RaycastHit h;
+    hit = Physics::Raycast(origin, direction, &h, range, static_cast<uint32_t>(layerMask),
+                           TriggerQuery::Ignore);
+    hitPoint = hit ? h.point : origin + direction * range;
+    struck = hit ? h.gameObject : Ref<GameObject>();
+    if (Ref<LineRenderer> tracer = GetComponent<LineRenderer>()) {
+        tracer->SetPositionCount(2);
+        tracer->SetPosition(0, origin);
+        tracer->SetPosition(1, hitPoint);
+    }
+    if (hit && message && h.gameObject)
+        SendMessage(*h.gameObject, message, MessageArg(damage), Delivery::Upward, false);
+    world().Destroy(gameObject(), tracerTime);
+}
+
+} // namespace dz
