@@ -490,7 +490,7 @@ private:
         MessageArg arg;
         if (auto a = s.find("arg"); a != s.end())
             arg = ArgFromJson(*a, storage, f);
-        SendMessage(*target, id, arg, delivery, required);
+        SendMessage(*target, id, arg, delivery, required ? Receiver::Required : Receiver::Optional);
     }
 
     void Probe(World& world, const json& probes, int64_t f) {

@@ -45,7 +45,7 @@ void ShowcaseSound::Play() {
 }
 
 void ShowcaseSpinner::Reflect(TypeBuilder<ShowcaseSpinner>& t) {
-    t.Field("degreesPerSecond", &ShowcaseSpinner::degreesPerSecond);
+    DZ_FIELDS(t, degreesPerSecond);
 }
 
 void ShowcaseSpinner::OnUpdate() {

@@ -8,9 +8,7 @@
 namespace dz {
 
 void Animation::Reflect(TypeBuilder<Animation>& t) {
-    t.Field("clips", &Animation::clips);
-    t.Field("clip", &Animation::clip);
-    t.Field("playAutomatically", &Animation::playAutomatically);
+    DZ_FIELDS(t, clips, clip, playAutomatically);
 }
 
 DZ_REGISTER_COMPONENT(Animation)

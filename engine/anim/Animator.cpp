@@ -17,9 +17,8 @@ void Animator::SetRootMotionDriver(RootMotionDriver driver) {
 }
 
 void Animator::Reflect(TypeBuilder<Animator>& t) {
-    t.Field("controller", &Animator::controller);
-    t.Field("applyRootMotion", &Animator::applyRootMotion);
-    t.Field("speed", &Animator::speed);
+    DZ_FIELDS(t, controller, applyRootMotion, speed);
+    t.InternalRef(&Animator::spineBones).InternalRef(&Animator::headBone); // bound on creation
 }
 
 DZ_REGISTER_COMPONENT(Animator)

@@ -118,14 +118,7 @@ void AudioSource::OnDisable() {
 }
 
 void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
-    t.Field("clip", &AudioSource::clip);
-    t.Field("volume", &AudioSource::volume);
-    t.Field("pitch", &AudioSource::pitch);
-    t.Field("loop", &AudioSource::loop);
-    t.Field("spatialBlend", &AudioSource::spatialBlend);
-    t.Field("playOnStart", &AudioSource::playOnStart);
-    t.Field("minDistance", &AudioSource::minDistance);
-    t.Field("maxDistance", &AudioSource::maxDistance);
+    DZ_FIELDS(t, clip, volume, pitch, loop, spatialBlend, playOnStart, minDistance, maxDistance);
     t.Property<bool>(
         "isPlaying", [](const AudioSource& s) { return s.IsPlaying(); }, nullptr);
     t.Message("Play", &AudioSource::Play);

@@ -98,7 +98,21 @@ private:
 template <class T> void RegisterComponentType(const char* name) {
     static_assert(std::is_base_of_v<Component, T>);
     TypeInfo& info = TypeRegistry::Get().Add(name, typeid(T));
-    info.create = [] { return static_cast<Component*>(new T()); };
+    info.create = [] {
+        // The first instance is made with the Ref probe on: a Ref no field reflects is refused.
+        static bool refsChecked = false;
+        if (refsChecked)
+            return static_cast<Component*>(new T());
+        refsChecked = true;
+        detail::ProbedRefs().clear();
+        detail::refProbeOn = true;
+        T* made = new T();
+        detail::refProbeOn = false;
+        std::vector<const void*> refs;
+        refs.swap(detail::ProbedRefs());
+        CheckRefsReflected(*TypeRegistry::Get().Find(typeid(T)), made, sizeof(T), refs);
+        return static_cast<Component*>(made);
+    };
     info.copy = [](const Component& src) {
         return static_cast<Component*>(new T(static_cast<const T&>(src)));
     };

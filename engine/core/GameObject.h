@@ -3,6 +3,7 @@
 // components in order. Objects are made by the World (loading, cloning, CreateObject) and removed
 // by World::Destroy at the end of the frame; game code holds them through Ref<GameObject>.
 
+#include "engine/core/Assert.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
@@ -99,7 +100,10 @@ private:
 };
 
 template <class T> T* GameObject::AddComponent() {
-    return static_cast<T*>(AddComponent(*TypeRegistry::Get().Find(typeid(T))));
+    const TypeInfo* type = TypeRegistry::Get().Find(typeid(T));
+    DZ_ASSERT(type, std::string("AddComponent of a type never registered (") + typeid(T).name() +
+                        "): its source needs DZ_REGISTER_COMPONENT and must be linked in");
+    return static_cast<T*>(AddComponent(*type));
 }
 
 template <class T> Ref<T> GameObject::GetComponent() const {

@@ -6,6 +6,18 @@
 #include <cstdlib>
 
 namespace dz {
+
+namespace detail {
+bool refProbeOn = false;
+std::vector<const void*>& ProbedRefs() {
+    static std::vector<const void*> refs;
+    return refs;
+}
+void NoteRef(const void* address) {
+    ProbedRefs().push_back(address);
+}
+} // namespace detail
+
 namespace {
 
 struct Slot {

@@ -35,10 +35,21 @@ private:
     uint32_t instanceId;
 };
 
+namespace detail {
+// While on, every Ref made empty notes its address: the registry makes one instance of each
+// component type this way to find the references a clone would not remap.
+extern bool refProbeOn;
+void NoteRef(const void* address);
+std::vector<const void*>& ProbedRefs();
+} // namespace detail
+
 template <class T> class Ref {
 public:
-    Ref() = default;
-    Ref(std::nullptr_t) {}
+    Ref() {
+        if (detail::refProbeOn) [[unlikely]]
+            detail::NoteRef(this);
+    }
+    Ref(std::nullptr_t) : Ref() {}
     Ref(T* p) : handle(p ? static_cast<const Entity*>(p)->GetHandle() : Handle{}) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : Ref(other.Get()) {}

@@ -127,7 +127,8 @@ double MessageArg::AsDouble() const {
     }
 }
 
-int SendMessage(GameObject& target, MessageId id, const MessageArg& arg, Delivery delivery, bool required) {
+int SendMessage(GameObject& target, MessageId id, const MessageArg& arg, Delivery delivery,
+                Receiver::Need need) {
     std::vector<PendingCall>& buffer = CallBuffer();
     const size_t base = buffer.size();
     if (id) {
@@ -161,7 +162,7 @@ int SendMessage(GameObject& target, MessageId id, const MessageArg& arg, Deliver
         r.call(*c, c->Type().target(c), arg);
     }
     buffer.resize(base);
-    if (required && collected == 0) {
+    if (need == Receiver::Required && collected == 0) {
         Log::Error("message " + MessageName(id) + " sent to " + target.Path() + " has no receiver");
         if (MessageHooks::onUnreceived)
             MessageHooks::onUnreceived(target, id);
@@ -172,10 +173,18 @@ int SendMessage(GameObject& target, MessageId id, const MessageArg& arg, Deliver
 }
 
 int SendMessage(GameObject& target, std::string_view name, const MessageArg& arg, Delivery delivery,
-                bool required) {
+                Receiver::Need need) {
     // A name nothing registered has no receivers; it is interned only so the error can name it.
     MessageId id = FindMessage(name);
-    return SendMessage(target, id ? id : InternMessage(name), arg, delivery, required);
+    return SendMessage(target, id ? id : InternMessage(name), arg, delivery, need);
+}
+
+bool StartReceiverRoutine(Component& owner, Component& receiver, MessageId name, const MessageArg& arg) {
+    const Receiver* r = receiver.Type().FindReceiver(name);
+    if (!r || !r->routine)
+        return false;
+    r->call(owner, receiver.Type().target(&receiver), arg);
+    return true;
 }
 
 } // namespace dz

@@ -4,6 +4,7 @@
 // its subtree. Names are interned once; sending by id needs no string work.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 namespace dz {
 
+class Component;
 class GameObject;
 
 struct MessageId {
@@ -49,14 +51,33 @@ struct MessageArg {
 
 enum class Delivery : uint8_t { ToObject, Upward, Broadcast };
 
+// A type's receiver of one message (registered with TypeBuilder::Message).
+struct Receiver {
+    // Whether a send must reach someone: a required message nobody receives is logged as an error
+    // (and shows in the scenario trace); an optional one is simply not delivered.
+    enum Need : uint8_t { Optional, Required };
+
+    MessageId id;
+    ArgKind param = ArgKind::None;
+    bool routine = false;
+    std::function<void(Component& self, void* target, const MessageArg&)> call;
+};
+
 // Delivers at once: every receiver has run (a routine receiver up to its first wait) before this
 // returns. Receivers are collected when the message is sent; one whose object has become
 // inactive or gone by its turn is skipped. Inactive objects receive nothing; switched-off
 // components do. Returns the number of receivers called.
 int SendMessage(GameObject& target, MessageId name, const MessageArg& arg = {},
-                Delivery delivery = Delivery::ToObject, bool receiverRequired = false);
+                Delivery delivery = Delivery::ToObject, Receiver::Need need = Receiver::Optional);
+// For names that come from data (button handlers, scenario sends); game code sends ids from
+// game/Messages.h, so a misspelt name does not compile.
 int SendMessage(GameObject& target, std::string_view name, const MessageArg& arg = {},
-                Delivery delivery = Delivery::ToObject, bool receiverRequired = false);
+                Delivery delivery = Delivery::ToObject, Receiver::Need need = Receiver::Optional);
+
+// Runs receiver's handler of a routine message as a routine owned by owner (it stops when owner
+// goes), as a send would start it on the receiver itself. Returns false, doing nothing, when
+// receiver's type has no routine receiver for the message.
+bool StartReceiverRoutine(Component& owner, Component& receiver, MessageId name, const MessageArg& arg = {});
 
 // Observers of deliveries, for the scenario runner's trace.
 struct MessageHooks {

@@ -1,5 +1,6 @@
 #include "engine/core/Reflection.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -76,6 +77,8 @@ TypeRegistry& TypeRegistry::Get() {
 TypeInfo& TypeRegistry::Add(std::string name, std::type_index id) {
     if (auto it = byId.find(id); it != byId.end())
         return *it->second;
+    DZ_ASSERT(!byName.count(name),
+              "two types registered under the name '" + name + "': every component type needs its own name");
     auto info = std::make_unique<TypeInfo>();
     info->name = std::move(name);
     info->typeId = id;
@@ -95,6 +98,30 @@ const TypeInfo* TypeRegistry::Find(std::string_view name) const {
 const TypeInfo* TypeRegistry::Find(std::type_index id) const {
     auto it = byId.find(id);
     return it == byId.end() ? nullptr : it->second;
+}
+
+void CheckRefsReflected(const TypeInfo& type, const void* instance, size_t size,
+                        const std::vector<const void*>& refs) {
+    const char* begin = static_cast<const char*>(instance);
+    for (const void* ref : refs) {
+        const char* at = static_cast<const char*>(ref);
+        if (at < begin || at >= begin + size)
+            continue; // a temporary of the constructor
+        bool reflected = false;
+        for (const auto* list : {&type.fields, &type.internalRefs})
+            for (const FieldInfo& f : *list)
+                if (f.refAddress && f.refAddress(instance) == ref)
+                    reflected = true;
+        for (const TypeInfo::ScratchMember& m : type.scratchRefs) {
+            const char* from = static_cast<const char*>(m.address(instance));
+            if (at >= from && at < from + m.size)
+                reflected = true;
+        }
+        DZ_ASSERT(reflected,
+                  type.name + " holds a Ref at byte " + std::to_string(at - begin) +
+                      " that no field reflects: a clone would keep pointing at the original's "
+                      "target. Reflect it (DZ_FIELDS), or name it with t.InternalRef if it is no data");
+    }
 }
 
 std::string DescribeValue(const Value& v) {

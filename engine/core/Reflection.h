@@ -3,9 +3,14 @@
 // default) and its message receivers once, in its own source file:
 //
 //     void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
-//         t.Field("mass", &Rigidbody::mass);
+//         DZ_FIELDS(t, mass, drag, useGravity); // in data order
 //         t.Message("ApplyDamage", &Rigidbody::ApplyDamage);
 //     }
+//
+// Which part is for game code: TypeBuilder (Field, DZ_FIELDS, Property, InternalRef,
+// ScratchRefs, Message), DZ_REGISTER_COMPONENT, DZ_REGISTER_ENUM, TypeRegistry::Find. The rest
+// (FieldInfo's accessors, Receiver::call, StartRoutineFromMessage, CheckRefsReflected) is the
+// engine's own: the loader, cloning, the runner and the state hash use it.
 //     DZ_REGISTER_COMPONENT(Rigidbody)
 //
 // The scene loader, cloning, the scenario runner and the state hash all read it.
@@ -85,13 +90,9 @@ struct FieldInfo {
     std::function<bool(void* target, const Value& value, std::string& error)> set;
     // Only for fields holding references: rewrites them through the remap.
     std::function<void(void* target, const HandleRemap&)> remap;
-};
-
-struct Receiver {
-    MessageId id;
-    ArgKind param = ArgKind::None;
-    bool routine = false;
-    std::function<void(Component& self, void* target, const MessageArg&)> call;
+    // Only for fields holding one reference: where it lives in the target, so the registry can
+    // tell reflected references from ones a clone would copy unchanged.
+    std::function<const void*(const void* target)> refAddress;
 };
 
 // Which lifecycle calls a type overrides, so the frame loop calls only those.
@@ -109,6 +110,16 @@ public:
     // Pseudo types ("GameObject", "Transform") are fields of the object itself, not components.
     bool pseudo = false;
     std::vector<FieldInfo> fields;
+    // References kept outside the data (caches found at run time, base members the type does not
+    // use): not loaded, saved or probed, but remapped on clone like fields.
+    std::vector<FieldInfo> internalRefs;
+    // Members holding Refs that are scratch, rewritten before every use (the last ground hit):
+    // left as they are on clone. Each gives its address and size in a target.
+    struct ScratchMember {
+        std::function<const void*(const void* target)> address;
+        size_t size = 0;
+    };
+    std::vector<ScratchMember> scratchRefs;
     std::vector<Receiver> receivers;
 
     std::function<Component*()> create;
@@ -296,9 +307,30 @@ template <class T> struct IsRefField<std::vector<Ref<T>>> : std::true_type {};
 
 template <class T> class TypeBuilder {
 public:
+    using Type = T;
     explicit TypeBuilder(TypeInfo& info) : info(info) {}
 
     template <class C, class F> TypeBuilder& Field(std::string name, F C::*member) {
+        info.fields.push_back(MakeField(std::move(name), member));
+        return *this;
+    }
+
+    // A Ref (or list of them) that is not data; see TypeInfo::internalRefs.
+    template <class C, class F> TypeBuilder& InternalRef(F C::*member) {
+        static_assert(IsRefField<F>::value, "InternalRef takes a Ref or a list of Refs");
+        info.internalRefs.push_back(MakeField({}, member));
+        return *this;
+    }
+
+    // A member holding Refs that is rewritten before every use; see TypeInfo::scratchRefs.
+    template <class C, class F> TypeBuilder& ScratchRefs(F C::*member) {
+        info.scratchRefs.push_back(
+            {[member](const void* t) -> const void* { return &(static_cast<const T*>(t)->*member); },
+             sizeof(F)});
+        return *this;
+    }
+
+    template <class C, class F> static FieldInfo MakeField(std::string name, F C::*member) {
         static_assert(std::is_base_of_v<C, T>);
         FieldInfo f;
         f.name = std::move(name);
@@ -317,9 +349,12 @@ public:
                     FieldTraits<F>::Remap(field, m);
                 }
             };
+            if constexpr (!requires(F & x) { x.size(); })
+                f.refAddress = [member](const void* t) -> const void* {
+                    return &(static_cast<const T*>(t)->*member);
+                };
         }
-        info.fields.push_back(std::move(f));
-        return *this;
+        return f;
     }
 
     // A field read and written through functions (derived values such as Euler angles).
@@ -354,9 +389,12 @@ public:
     // takes nothing, one number (int, float or double) or an array of floats, and may be a routine.
     template <class C, class R, class... A>
     TypeBuilder& Message(std::string_view name, R (C::*method)(A...)) {
+        return Message(InternMessage(name), method);
+    }
+    template <class C, class R, class... A> TypeBuilder& Message(MessageId id, R (C::*method)(A...)) {
         static_assert(sizeof...(A) <= 1, "a receiver takes at most one parameter");
         Receiver r;
-        r.id = InternMessage(name);
+        r.id = id;
         r.routine = std::is_same_v<R, Routine>;
         r.param = ParamKind<A...>();
         r.call = [method](Component& self, void* target, const MessageArg& arg) {
@@ -417,8 +455,15 @@ private:
 // its transform for "Transform", else the index-th component of the type (nullptr if none).
 void* FieldTarget(GameObject& object, const TypeInfo& type, int index = 0, Component** component = nullptr);
 
-// Starts a routine returned by a message receiver; it belongs to the receiving component.
+// Internal: starts a routine returned by a message receiver; it belongs to the component the
+// receiver was called for. Game code uses SendMessage or StartReceiverRoutine.
 void StartRoutineFromMessage(Component& receiver, Routine r);
+
+// Internal: refuses (DZ_ASSERT) a type whose instance holds a Ref that no field reflects, since a
+// clone would copy it unchanged and point at the original's target. refs are the addresses of
+// the Refs made while constructing instance.
+void CheckRefsReflected(const TypeInfo& type, const void* instance, size_t size,
+                        const std::vector<const void*>& refs);
 
 template <class T> bool FieldTraits<Ref<T>>::Fits(const Component* c) {
     return dynamic_cast<const T*>(c) != nullptr;
@@ -447,5 +492,25 @@ template <class E> struct EnumRegistrar {
 // In the component's .cpp, at namespace scope.
 #define DZ_REGISTER_COMPONENT(Type)                                                                          \
     static ::dz::ComponentRegistrar<Type> DZ_CONCAT(dzComponentRegistrar_, __LINE__){#Type};
+// Fields named once, in data order: DZ_FIELDS(t, mass, drag, useGravity) inside Reflect(t) is
+// t.Field("mass", &T::mass); t.Field("drag", &T::drag); ... for the builder's type T.
+#define DZ_FIELD(builder, member)                                                                            \
+    (builder).Field(#member, &std::remove_reference_t<decltype(builder)>::Type::member)
+#define DZ_FIELDS(builder, ...) __VA_OPT__(DZ_FOR_EACH_EXPAND(DZ_FIELDS_STEP(builder, __VA_ARGS__)))
+#define DZ_FIELDS_STEP(builder, member, ...)                                                                 \
+    DZ_FIELD(builder, member);                                                                               \
+    __VA_OPT__(DZ_FIELDS_AGAIN DZ_FOR_EACH_PARENS(builder, __VA_ARGS__))
+#define DZ_FIELDS_AGAIN() DZ_FIELDS_STEP
+#define DZ_FOR_EACH_PARENS ()
+// Rescans enough for 256 members.
+#define DZ_FOR_EACH_EXPAND(...)                                                                              \
+    DZ_FOR_EACH_EXPAND4(DZ_FOR_EACH_EXPAND4(DZ_FOR_EACH_EXPAND4(DZ_FOR_EACH_EXPAND4(__VA_ARGS__))))
+#define DZ_FOR_EACH_EXPAND4(...)                                                                             \
+    DZ_FOR_EACH_EXPAND3(DZ_FOR_EACH_EXPAND3(DZ_FOR_EACH_EXPAND3(DZ_FOR_EACH_EXPAND3(__VA_ARGS__))))
+#define DZ_FOR_EACH_EXPAND3(...)                                                                             \
+    DZ_FOR_EACH_EXPAND2(DZ_FOR_EACH_EXPAND2(DZ_FOR_EACH_EXPAND2(DZ_FOR_EACH_EXPAND2(__VA_ARGS__))))
+#define DZ_FOR_EACH_EXPAND2(...)                                                                             \
+    DZ_FOR_EACH_EXPAND1(DZ_FOR_EACH_EXPAND1(DZ_FOR_EACH_EXPAND1(DZ_FOR_EACH_EXPAND1(__VA_ARGS__))))
+#define DZ_FOR_EACH_EXPAND1(...) __VA_ARGS__
 #define DZ_REGISTER_ENUM(Type, ...)                                                                          \
     static ::dz::EnumRegistrar<Type> DZ_CONCAT(dzEnumRegistrar_, __LINE__){#Type, {__VA_ARGS__}};

@@ -186,6 +186,8 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, boo
         for (const FieldInfo& f : c->type->fields)
             if (f.remap)
                 f.remap(target, remap);
+        for (const FieldInfo& f : c->type->internalRefs)
+            f.remap(target, remap);
     }
     if (parent)
         parent->childList.push_back(copy);

@@ -17,14 +17,8 @@ bool SameParams(const NavAgentParams& a, const NavAgentParams& b) {
 } // namespace
 
 void NavMeshAgent::Reflect(TypeBuilder<NavMeshAgent>& t) {
-    t.Field("speed", &NavMeshAgent::speed);
-    t.Field("angularSpeed", &NavMeshAgent::angularSpeed);
-    t.Field("acceleration", &NavMeshAgent::acceleration);
-    t.Field("stoppingDistance", &NavMeshAgent::stoppingDistance);
-    t.Field("radius", &NavMeshAgent::radius);
-    t.Field("height", &NavMeshAgent::height);
-    t.Field("obstacleAvoidance", &NavMeshAgent::obstacleAvoidance);
-    t.Field("updateRotation", &NavMeshAgent::updateRotation);
+    DZ_FIELDS(t, speed, angularSpeed, acceleration, stoppingDistance, radius, height, obstacleAvoidance,
+              updateRotation);
 }
 
 DZ_REGISTER_COMPONENT(NavMeshAgent)

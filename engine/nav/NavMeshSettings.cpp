@@ -5,13 +5,7 @@
 namespace dz {
 
 void NavMeshSettings::Reflect(TypeBuilder<NavMeshSettings>& t) {
-    t.Field("agentRadius", &NavMeshSettings::agentRadius);
-    t.Field("agentHeight", &NavMeshSettings::agentHeight);
-    t.Field("agentClimb", &NavMeshSettings::agentClimb);
-    t.Field("agentSlope", &NavMeshSettings::agentSlope);
-    t.Field("cellSize", &NavMeshSettings::cellSize);
-    t.Field("cellHeight", &NavMeshSettings::cellHeight);
-    t.Field("fastPartition", &NavMeshSettings::fastPartition);
+    DZ_FIELDS(t, agentRadius, agentHeight, agentClimb, agentSlope, cellSize, cellHeight, fastPartition);
 }
 
 DZ_REGISTER_COMPONENT(NavMeshSettings)

@@ -13,13 +13,8 @@ PathFollower::MoverDriver gMoverDriver = nullptr;
 } // namespace
 
 void PathFollower::Reflect(TypeBuilder<PathFollower>& t) {
-    t.Field("target", &PathFollower::target);
-    t.Field("speed", &PathFollower::speed);
-    t.Field("canMove", &PathFollower::canMove);
-    t.Field("rotationSpeed", &PathFollower::rotationSpeed);
-    t.Field("endReachedDistance", &PathFollower::endReachedDistance);
-    t.Field("pickNextWaypointDistance", &PathFollower::pickNextWaypointDistance);
-    t.Field("repathRate", &PathFollower::repathRate);
+    DZ_FIELDS(t, target, speed, canMove, rotationSpeed, endReachedDistance, pickNextWaypointDistance,
+              repathRate);
 }
 
 DZ_REGISTER_COMPONENT(PathFollower)

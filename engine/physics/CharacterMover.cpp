@@ -178,12 +178,7 @@ glm::vec3 CharacterMover::velocity() const {
 
 void CharacterMover::Reflect(TypeBuilder<CharacterMover>& t) {
     ReflectCommon(t);
-    t.Field("height", &CharacterMover::height);
-    t.Field("radius", &CharacterMover::radius);
-    t.Field("slopeLimit", &CharacterMover::slopeLimit);
-    t.Field("stepOffset", &CharacterMover::stepOffset);
-    t.Field("skinWidth", &CharacterMover::skinWidth);
-    t.Field("minMoveDistance", &CharacterMover::minMoveDistance);
+    DZ_FIELDS(t, height, radius, slopeLimit, stepOffset, skinWidth, minMoveDistance);
     t.Property<bool>(
         "isGrounded", [](const CharacterMover& m) { return m.isGrounded(); }, nullptr);
     t.Property<glm::vec3>(

@@ -218,7 +218,7 @@ bool BoxCollider::Describe(ShapeDesc& s, glm::vec3& offset, glm::quat& rot) cons
 
 void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
     ReflectCommon(t);
-    t.Field("size", &BoxCollider::size);
+    DZ_FIELDS(t, size);
 }
 
 bool SphereCollider::Describe(ShapeDesc& s, glm::vec3& offset, glm::quat& rot) const {
@@ -232,7 +232,7 @@ bool SphereCollider::Describe(ShapeDesc& s, glm::vec3& offset, glm::quat& rot) c
 
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
     ReflectCommon(t);
-    t.Field("radius", &SphereCollider::radius);
+    DZ_FIELDS(t, radius);
 }
 
 bool CapsuleCollider::Describe(ShapeDesc& s, glm::vec3& offset, glm::quat& rot) const {
@@ -258,9 +258,7 @@ glm::quat CapsuleCollider::ShapeRotation() const {
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
     ReflectCommon(t);
-    t.Field("radius", &CapsuleCollider::radius);
-    t.Field("height", &CapsuleCollider::height);
-    t.Field("direction", &CapsuleCollider::direction);
+    DZ_FIELDS(t, radius, height, direction);
 }
 
 void MeshCollider::SetMesh(std::vector<glm::vec3> points, std::vector<int> triangles) {
@@ -293,9 +291,7 @@ bool MeshCollider::Describe(ShapeDesc& s, glm::vec3& offset, glm::quat& rot) con
 
 void MeshCollider::Reflect(TypeBuilder<MeshCollider>& t) {
     ReflectCommon(t);
-    t.Field("convex", &MeshCollider::convex);
-    t.Field("vertices", &MeshCollider::vertices);
-    t.Field("indices", &MeshCollider::indices);
+    DZ_FIELDS(t, convex, vertices, indices);
 }
 
 DZ_REGISTER_COMPONENT(BoxCollider)

@@ -44,10 +44,7 @@ public:
     void OnDisable() override;
     // The fields every collider type shares, registered by each type's Reflect.
     template <class T> static void ReflectCommon(TypeBuilder<T>& t) {
-        t.Field("isTrigger", &Collider::isTrigger);
-        t.Field("center", &Collider::center);
-        t.Field("friction", &Collider::friction);
-        t.Field("bounce", &Collider::bounce);
+        DZ_FIELDS(t, isTrigger, center, friction, bounce);
     }
 
     // Engine side: the geometry in the object's frame with scale applied, its pose in that frame.

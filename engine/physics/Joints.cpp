@@ -59,18 +59,12 @@ JointId FixedJoint::Create(PhysicsWorld& w, BodyId self, BodyId other, const glm
 
 void HingeJoint::Reflect(TypeBuilder<HingeJoint>& t) {
     ReflectCommon(t);
-    t.Field("axis", &HingeJoint::axis);
-    t.Field("useLimits", &HingeJoint::useLimits);
-    t.Field("minAngle", &HingeJoint::minAngle);
-    t.Field("maxAngle", &HingeJoint::maxAngle);
+    DZ_FIELDS(t, axis, useLimits, minAngle, maxAngle);
 }
 
 void ConeTwistJoint::Reflect(TypeBuilder<ConeTwistJoint>& t) {
     ReflectCommon(t);
-    t.Field("twistAxis", &ConeTwistJoint::twistAxis);
-    t.Field("swing1", &ConeTwistJoint::swing1);
-    t.Field("swing2", &ConeTwistJoint::swing2);
-    t.Field("twist", &ConeTwistJoint::twist);
+    DZ_FIELDS(t, twistAxis, swing1, swing2, twist);
 }
 
 void FixedJoint::Reflect(TypeBuilder<FixedJoint>& t) {

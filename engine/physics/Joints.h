@@ -27,10 +27,7 @@ public:
     JointId PhysicsId() const { return id.value; }
 
 protected:
-    template <class T> static void ReflectCommon(TypeBuilder<T>& t) {
-        t.Field("connectedBody", &Joint::connectedBody);
-        t.Field("anchor", &Joint::anchor);
-    }
+    template <class T> static void ReflectCommon(TypeBuilder<T>& t) { DZ_FIELDS(t, connectedBody, anchor); }
     virtual JointId Create(PhysicsWorld& w, BodyId self, BodyId other,
                            const glm::vec3& worldAnchor) const = 0;
     PhysicsSystem* system = nullptr;

@@ -270,17 +270,8 @@ void Rigidbody::WakeUp() {
 }
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
-    t.Field("mass", &Rigidbody::mass);
-    t.Field("drag", &Rigidbody::drag);
-    t.Field("angularDrag", &Rigidbody::angularDrag);
-    t.Field("useGravity", &Rigidbody::useGravity);
-    t.Field("isKinematic", &Rigidbody::isKinematic);
-    t.Field("freezeRotationX", &Rigidbody::freezeRotationX);
-    t.Field("freezeRotationY", &Rigidbody::freezeRotationY);
-    t.Field("freezeRotationZ", &Rigidbody::freezeRotationZ);
-    t.Field("neverSleep", &Rigidbody::neverSleep);
-    t.Field("automaticCenterOfMass", &Rigidbody::automaticCenterOfMass);
-    t.Field("centerOfMass", &Rigidbody::centerOfMass);
+    DZ_FIELDS(t, mass, drag, angularDrag, useGravity, isKinematic, freezeRotationX, freezeRotationY,
+              freezeRotationZ, neverSleep, automaticCenterOfMass, centerOfMass);
 }
 
 DZ_REGISTER_COMPONENT(Rigidbody)

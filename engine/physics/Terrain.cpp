@@ -97,15 +97,8 @@ void Terrain::SetHeights(int resolution, std::vector<float> grid) {
 }
 
 void Terrain::Reflect(TypeBuilder<Terrain>& t) {
-    t.Field("size", &Terrain::size);
-    t.Field("heightmapResolution", &Terrain::heightmapResolution);
-    t.Field("heights", &Terrain::heights);
-    t.Field("weightMapWidth", &Terrain::weightMapWidth);
-    t.Field("weightMapHeight", &Terrain::weightMapHeight);
-    t.Field("layerCount", &Terrain::layerCount);
-    t.Field("weights", &Terrain::weights);
-    t.Field("treePrototypes", &Terrain::treePrototypes);
-    t.Field("treeData", &Terrain::treeData);
+    DZ_FIELDS(t, size, heightmapResolution, heights, weightMapWidth, weightMapHeight, layerCount, weights,
+              treePrototypes, treeData);
 }
 
 // ---- TerrainCollider ----

@@ -12,17 +12,8 @@ DZ_REGISTER_ENUM(ParticlePreset, {"Smoke", 0}, {"Sparks", 1}, {"Dust", 2}, {"Fir
 // ---- ParticleSystem ----
 
 void ParticleSystem::Reflect(TypeBuilder<ParticleSystem>& t) {
-    t.Field("preset", &ParticleSystem::preset);
-    t.Field("playOnAwake", &ParticleSystem::playOnAwake);
-    t.Field("looping", &ParticleSystem::looping);
-    t.Field("rate", &ParticleSystem::rate);
-    t.Field("burst", &ParticleSystem::burst);
-    t.Field("maxParticles", &ParticleSystem::maxParticles);
-    t.Field("sizeScale", &ParticleSystem::sizeScale);
-    t.Field("speedScale", &ParticleSystem::speedScale);
-    t.Field("lifetimeScale", &ParticleSystem::lifetimeScale);
-    t.Field("tint", &ParticleSystem::tint);
-    t.Field("destroyWhenDone", &ParticleSystem::destroyWhenDone);
+    DZ_FIELDS(t, preset, playOnAwake, looping, rate, burst, maxParticles, sizeScale, speedScale,
+              lifetimeScale, tint, destroyWhenDone);
     t.Message("Play", &ParticleSystem::PlayMessage);
     t.Message("Stop", &ParticleSystem::StopMessage);
 }
@@ -126,13 +117,7 @@ void ParticleSystem::Simulate(float dt) {
 // ---- LineRenderer ----
 
 void LineRenderer::Reflect(TypeBuilder<LineRenderer>& t) {
-    t.Field("positions", &LineRenderer::positions);
-    t.Field("useWorldSpace", &LineRenderer::useWorldSpace);
-    t.Field("startWidth", &LineRenderer::startWidth);
-    t.Field("endWidth", &LineRenderer::endWidth);
-    t.Field("startColor", &LineRenderer::startColor);
-    t.Field("endColor", &LineRenderer::endColor);
-    t.Field("additive", &LineRenderer::additive);
+    DZ_FIELDS(t, positions, useWorldSpace, startWidth, endWidth, startColor, endColor, additive);
 }
 DZ_REGISTER_COMPONENT(LineRenderer)
 

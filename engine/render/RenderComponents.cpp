@@ -20,17 +20,11 @@ LoaderRegistrar loaderRegistrar;
 // ---- Camera ----
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
-    t.Field("fieldOfView", &Camera::fieldOfView);
-    t.Field("nearClipPlane", &Camera::nearClipPlane);
-    t.Field("farClipPlane", &Camera::farClipPlane);
+    DZ_FIELDS(t, fieldOfView, nearClipPlane, farClipPlane);
     t.Property<float>(
         "aspect", [](const Camera& c) { return c.Aspect(); },
         [](Camera& c, const float& v) { c.aspect = v; });
-    t.Field("depth", &Camera::depth);
-    t.Field("clearFlags", &Camera::clearFlags);
-    t.Field("backgroundColor", &Camera::backgroundColor);
-    t.Field("cullingMask", &Camera::cullingMask);
-    t.Field("rect", &Camera::rect);
+    DZ_FIELDS(t, depth, clearFlags, backgroundColor, cullingMask, rect);
 }
 DZ_REGISTER_COMPONENT(Camera)
 
@@ -116,12 +110,7 @@ Camera::~Camera() {
 // ---- Light ----
 
 void Light::Reflect(TypeBuilder<Light>& t) {
-    t.Field("type", &Light::type);
-    t.Field("color", &Light::color);
-    t.Field("intensity", &Light::intensity);
-    t.Field("range", &Light::range);
-    t.Field("shadows", &Light::shadows);
-    t.Field("shadowStrength", &Light::shadowStrength);
+    DZ_FIELDS(t, type, color, intensity, range, shadows, shadowStrength);
 }
 DZ_REGISTER_COMPONENT(Light)
 
@@ -138,16 +127,8 @@ Light::~Light() {
 // ---- MeshRenderer ----
 
 void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
-    t.Field("mesh", &MeshRenderer::mesh);
-    t.Field("color", &MeshRenderer::color);
-    t.Field("texture", &MeshRenderer::texture);
-    t.Field("tiling", &MeshRenderer::tiling);
-    t.Field("emission", &MeshRenderer::emission);
-    t.Field("blend", &MeshRenderer::blend);
-    t.Field("unlit", &MeshRenderer::unlit);
-    t.Field("castShadows", &MeshRenderer::castShadows);
-    t.Field("receiveShadows", &MeshRenderer::receiveShadows);
-    t.Field("shadowsOnly", &MeshRenderer::shadowsOnly);
+    DZ_FIELDS(t, mesh, color, texture, tiling, emission, blend, unlit, castShadows, receiveShadows,
+              shadowsOnly);
 }
 DZ_REGISTER_COMPONENT(MeshRenderer)
 
@@ -204,15 +185,8 @@ MeshRenderer::~MeshRenderer() {
 // ---- RenderEnvironment ----
 
 void RenderEnvironment::Reflect(TypeBuilder<RenderEnvironment>& t) {
-    t.Field("ambientColor", &RenderEnvironment::ambientColor);
-    t.Field("skyTopColor", &RenderEnvironment::skyTopColor);
-    t.Field("skyHorizonColor", &RenderEnvironment::skyHorizonColor);
-    t.Field("skyBottomColor", &RenderEnvironment::skyBottomColor);
-    t.Field("fogMode", &RenderEnvironment::fogMode);
-    t.Field("fogColor", &RenderEnvironment::fogColor);
-    t.Field("fogStart", &RenderEnvironment::fogStart);
-    t.Field("fogEnd", &RenderEnvironment::fogEnd);
-    t.Field("fogDensity", &RenderEnvironment::fogDensity);
+    DZ_FIELDS(t, ambientColor, skyTopColor, skyHorizonColor, skyBottomColor, fogMode, fogColor, fogStart,
+              fogEnd, fogDensity);
 }
 DZ_REGISTER_COMPONENT(RenderEnvironment)
 

@@ -87,11 +87,9 @@ void TouchJoystick::OnDisable() {
 }
 
 void TouchJoystick::Reflect(TypeBuilder<TouchJoystick>& t) {
-    t.Field("interactable", &TouchJoystick::interactable);
-    t.Field("stick", &TouchJoystick::stick);
-    t.Field("mode", &TouchJoystick::mode);
-    t.Field("radius", &TouchJoystick::radius);
-    t.Field("knob", &TouchJoystick::knob);
+    DZ_FIELDS(t, interactable, stick, mode);
+    t.InternalRef(&TouchJoystick::target); // a UIControl member a stick does not use
+    DZ_FIELDS(t, radius, knob);
 }
 
 const std::string& TouchButton::ControlName() const {
@@ -134,8 +132,8 @@ void TouchButton::Tap() {
 }
 
 void TouchButton::Reflect(TypeBuilder<TouchButton>& t) {
-    t.Field("interactable", &TouchButton::interactable);
-    t.Field("control", &TouchButton::control);
+    DZ_FIELDS(t, interactable, control);
+    t.InternalRef(&TouchButton::target); // a UIControl member a touch button does not use
     t.Message("OnClick", &TouchButton::Tap);
 }
 

@@ -63,7 +63,7 @@ void UIControl::SendBound(const char* what, const MessageArg& arg) const {
         reported = true;
         return;
     }
-    SendMessage(*target, method, arg, Delivery::ToObject, true);
+    SendMessage(*target, method, arg, Delivery::ToObject, Receiver::Required);
 }
 
 // ---- button ----
@@ -97,13 +97,7 @@ void UIButton::OnUpdate() {
 }
 
 void UIButton::Reflect(TypeBuilder<UIButton>& t) {
-    t.Field("interactable", &UIButton::interactable);
-    t.Field("target", &UIButton::target);
-    t.Field("method", &UIButton::method);
-    t.Field("argument", &UIButton::argument);
-    t.Field("normalColor", &UIButton::normalColor);
-    t.Field("pressedColor", &UIButton::pressedColor);
-    t.Field("disabledColor", &UIButton::disabledColor);
+    DZ_FIELDS(t, interactable, target, method, argument, normalColor, pressedColor, disabledColor);
     // A click by message ("OnClick"), as the scenario timeline and other components send it.
     t.Message("OnClick", &UIButton::Click);
 }
@@ -161,15 +155,7 @@ void UISlider::SetFromPointer(const PointerEvent& e) {
 }
 
 void UISlider::Reflect(TypeBuilder<UISlider>& t) {
-    t.Field("interactable", &UISlider::interactable);
-    t.Field("value", &UISlider::value);
-    t.Field("minValue", &UISlider::minValue);
-    t.Field("maxValue", &UISlider::maxValue);
-    t.Field("wholeNumbers", &UISlider::wholeNumbers);
-    t.Field("fillRect", &UISlider::fillRect);
-    t.Field("handleRect", &UISlider::handleRect);
-    t.Field("target", &UISlider::target);
-    t.Field("method", &UISlider::method);
+    DZ_FIELDS(t, interactable, value, minValue, maxValue, wholeNumbers, fillRect, handleRect, target, method);
 }
 
 // ---- input field ----
@@ -242,13 +228,7 @@ void UIInputField::OnLateUpdate() {
 }
 
 void UIInputField::Reflect(TypeBuilder<UIInputField>& t) {
-    t.Field("interactable", &UIInputField::interactable);
-    t.Field("text", &UIInputField::text);
-    t.Field("characterLimit", &UIInputField::characterLimit);
-    t.Field("textObject", &UIInputField::textObject);
-    t.Field("placeholder", &UIInputField::placeholder);
-    t.Field("target", &UIInputField::target);
-    t.Field("method", &UIInputField::method);
+    DZ_FIELDS(t, interactable, text, characterLimit, textObject, placeholder, target, method);
     t.Message("OnClick", &UIInputField::FocusByClick);
 }
 
@@ -291,12 +271,9 @@ bool UIScrollList::OnScroll(float notches) {
 }
 
 void UIScrollList::Reflect(TypeBuilder<UIScrollList>& t) {
-    t.Field("interactable", &UIScrollList::interactable);
-    t.Field("content", &UIScrollList::content);
-    t.Field("vertical", &UIScrollList::vertical);
-    t.Field("horizontal", &UIScrollList::horizontal);
-    t.Field("wheelStep", &UIScrollList::wheelStep);
-    t.Field("clip", &UIScrollList::clip);
+    DZ_FIELDS(t, interactable, content, vertical);
+    t.InternalRef(&UIScrollList::target); // a UIControl member a list does not use
+    DZ_FIELDS(t, horizontal, wheelStep, clip);
 }
 
 } // namespace dz

@@ -10,8 +10,7 @@ Color UIGraphic::DrawColour() const {
 }
 
 void UIPanel::Reflect(TypeBuilder<UIPanel>& t) {
-    t.Field("color", &UIPanel::color);
-    t.Field("raycastTarget", &UIPanel::raycastTarget);
+    DZ_FIELDS(t, color, raycastTarget);
 }
 
 Texture* UIImage::LoadedTexture() {
@@ -31,13 +30,7 @@ void UIImage::SetTexture(std::shared_ptr<Texture> picture) {
 }
 
 void UIImage::Reflect(TypeBuilder<UIImage>& t) {
-    t.Field("color", &UIImage::color);
-    t.Field("raycastTarget", &UIImage::raycastTarget);
-    t.Field("texture", &UIImage::texture);
-    t.Field("opacity", &UIImage::opacity);
-    t.Field("fillAmount", &UIImage::fillAmount);
-    t.Field("fillMethod", &UIImage::fillMethod);
-    t.Field("fillOrigin", &UIImage::fillOrigin);
+    DZ_FIELDS(t, color, raycastTarget, texture, opacity, fillAmount, fillMethod, fillOrigin);
 }
 
 } // namespace dz

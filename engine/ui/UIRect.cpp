@@ -29,11 +29,7 @@ Canvas::~Canvas() {
 }
 
 void Canvas::Reflect(TypeBuilder<Canvas>& t) {
-    t.Field("scaleMode", &Canvas::scaleMode);
-    t.Field("referenceResolution", &Canvas::referenceResolution);
-    t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
-    t.Field("scaleFactor", &Canvas::scaleFactor);
-    t.Field("sortOrder", &Canvas::sortOrder);
+    DZ_FIELDS(t, scaleMode, referenceResolution, matchWidthOrHeight, scaleFactor, sortOrder);
 }
 
 UIBox UIRect::LayoutIn(const UIBox& parent) const {
@@ -66,11 +62,7 @@ void UIRect::SetLocalPosition(glm::vec2 position) {
 }
 
 void UIRect::Reflect(TypeBuilder<UIRect>& t) {
-    t.Field("anchorMin", &UIRect::anchorMin);
-    t.Field("anchorMax", &UIRect::anchorMax);
-    t.Field("pivot", &UIRect::pivot);
-    t.Field("anchoredPosition", &UIRect::anchoredPosition);
-    t.Field("sizeDelta", &UIRect::sizeDelta);
+    DZ_FIELDS(t, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
 }
 
 namespace {

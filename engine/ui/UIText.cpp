@@ -173,15 +173,7 @@ const TextLayout& UIText::Layout(glm::vec2 boxSize, float ppu) const {
 }
 
 void UIText::Reflect(TypeBuilder<UIText>& t) {
-    t.Field("color", &UIText::color);
-    t.Field("raycastTarget", &UIText::raycastTarget);
-    t.Field("text", &UIText::text);
-    t.Field("fontSize", &UIText::fontSize);
-    t.Field("alignment", &UIText::alignment);
-    t.Field("bold", &UIText::bold);
-    t.Field("richText", &UIText::richText);
-    t.Field("wrap", &UIText::wrap);
-    t.Field("lineSpacing", &UIText::lineSpacing);
+    DZ_FIELDS(t, color, raycastTarget, text, fontSize, alignment, bold, richText, wrap, lineSpacing);
 }
 
 } // namespace dz

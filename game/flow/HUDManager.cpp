@@ -3,7 +3,7 @@
 namespace dz {
 
 void HUDManager::Reflect(TypeBuilder<HUDManager>& t) {
-    t.Field("sensitivity", &HUDManager::sensitivity);
+    DZ_FIELDS(t, sensitivity);
 }
 
 DZ_REGISTER_COMPONENT(HUDManager)

@@ -32,8 +32,8 @@ void AnimationsCamera::CameraIdleAnim() {
 }
 
 void AnimationsCamera::Reflect(TypeBuilder<AnimationsCamera>& t) {
-    t.Field("camRun", &AnimationsCamera::camRun);
-    t.Field("camIdle", &AnimationsCamera::camIdle);
+    DZ_FIELDS(t, camRun, camIdle);
+    t.InternalRef(&AnimationsCamera::animation); // found on first activation
 }
 
 DZ_REGISTER_COMPONENT(AnimationsCamera)

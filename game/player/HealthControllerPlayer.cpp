@@ -10,6 +10,7 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Rigidbody.h"
 
+#include "game/Messages.h"
 #include <cmath>
 #include <cstdint>
 
@@ -20,35 +21,16 @@ const glm::quat kIdentity{1, 0, 0, 0};
 }
 
 void HealthControllerPlayer::Reflect(TypeBuilder<HealthControllerPlayer>& t) {
-    t.Field("maximumHitPoints", &HealthControllerPlayer::maximumHitPoints);
-    t.Field("hitPoints", &HealthControllerPlayer::hitPoints);
-    t.Field("regenerationSpeed", &HealthControllerPlayer::regenerationSpeed);
-    t.Field("protectFromDamage", &HealthControllerPlayer::protectFromDamage);
-    t.Field("deadReplacement", &HealthControllerPlayer::deadReplacement);
-    t.Field("time", &HealthControllerPlayer::time);
-    t.Field("alpha", &HealthControllerPlayer::alpha);
-    t.Field("playsoundsGO", &HealthControllerPlayer::playsoundsGO);
-    t.Field("dieSound", &HealthControllerPlayer::dieSound);
-    t.Field("legsHitGround", &HealthControllerPlayer::legsHitGround);
-    t.Field("bodyHitGround", &HealthControllerPlayer::bodyHitGround);
-    t.Field("fallDamage", &HealthControllerPlayer::fallDamage);
-    t.Field("deadFallDamage", &HealthControllerPlayer::deadFallDamage);
-    t.Field("hitSound", &HealthControllerPlayer::hitSound);
-    t.Field("returnSpeed", &HealthControllerPlayer::returnSpeed);
-    t.Field("kickGO", &HealthControllerPlayer::kickGO);
-    t.Field("kickGO2", &HealthControllerPlayer::kickGO2);
-    t.Field("kbamount", &HealthControllerPlayer::kbamount);
-    t.Field("minOffset", &HealthControllerPlayer::minOffset);
-    t.Field("maxoffset", &HealthControllerPlayer::maxoffset);
-    t.Field("kbtime", &HealthControllerPlayer::kbtime);
-    t.Field("kickGO3", &HealthControllerPlayer::kickGO3);
-    t.Field("footStepScript", &HealthControllerPlayer::footStepScript);
-    t.Message("ApplyDamage", &HealthControllerPlayer::ApplyDamage);
-    t.Message("PlayerFallDamage", &HealthControllerPlayer::PlayerFallDamage);
-    t.Message("Grounded", &HealthControllerPlayer::Grounded);
-    t.Message("ClimbEffect", &HealthControllerPlayer::ClimbEffect);
-    t.Message("Shake", &HealthControllerPlayer::Shake);
-    t.Message("Die", &HealthControllerPlayer::Die);
+    DZ_FIELDS(t, maximumHitPoints, hitPoints, regenerationSpeed, protectFromDamage, deadReplacement, time,
+              alpha, playsoundsGO, dieSound, legsHitGround, bodyHitGround, fallDamage, deadFallDamage,
+              hitSound, returnSpeed, kickGO, kickGO2, kbamount, minOffset, maxoffset, kbtime, kickGO3,
+              footStepScript);
+    t.Message(msg::ApplyDamage, &HealthControllerPlayer::ApplyDamage);
+    t.Message(msg::PlayerFallDamage, &HealthControllerPlayer::PlayerFallDamage);
+    t.Message(msg::Grounded, &HealthControllerPlayer::Grounded);
+    t.Message(msg::ClimbEffect, &HealthControllerPlayer::ClimbEffect);
+    t.Message(msg::Shake, &HealthControllerPlayer::Shake);
+    t.Message(msg::Die, &HealthControllerPlayer::Die);
 }
 DZ_REGISTER_COMPONENT(HealthControllerPlayer)
 
@@ -130,9 +112,7 @@ void HealthControllerPlayer::Grounded(int note) {
     PlayAudioClip(legsHitGround, transform().position(), 0.1f);
     // The landing steps run as a routine of this component, so they stop with the player.
     if (Component* steps = footStepScript.Get()) {
-        static const MessageId jumpLand = InternMessage("JumpLand");
-        if (const Receiver* r = steps->Type().FindReceiver(jumpLand); r && r->routine)
-            r->call(*this, steps->Type().target(steps), MessageArg{});
+        StartReceiverRoutine(*this, *steps, msg::JumpLand);
     }
 }
 

@@ -130,26 +130,9 @@ void MouseLookNew::OnUpdate() {
 }
 
 void MouseLookNew::Reflect(TypeBuilder<MouseLookNew>& t) {
-    t.Field("axes", &MouseLookNew::axes);
-    t.Field("sensitivity", &MouseLookNew::sensitivity);
-    t.Field("minimumX", &MouseLookNew::minimumX);
-    t.Field("maximumX", &MouseLookNew::maximumX);
-    t.Field("minimumY", &MouseLookNew::minimumY);
-    t.Field("maximumY", &MouseLookNew::maximumY);
-    t.Field("normalMinimumY", &MouseLookNew::normalMinimumY);
-    t.Field("normalMaximumY", &MouseLookNew::normalMaximumY);
-    t.Field("proneMinimumY", &MouseLookNew::proneMinimumY);
-    t.Field("proneMaximumY", &MouseLookNew::proneMaximumY);
-    t.Field("rotationX", &MouseLookNew::rotationX);
-    t.Field("rotationY", &MouseLookNew::rotationY);
-    t.Field("offsetX", &MouseLookNew::offsetX);
-    t.Field("offsetY", &MouseLookNew::offsetY);
-    t.Field("kickTime", &MouseLookNew::kickTime);
-    t.Field("FirstCamera", &MouseLookNew::FirstCamera);
-    t.Field("SecondCamera", &MouseLookNew::SecondCamera);
-    t.Field("HUD", &MouseLookNew::HUD);
-    t.Field("controllerScript", &MouseLookNew::controllerScript);
-    t.Field("originalRotation", &MouseLookNew::originalRotation);
+    DZ_FIELDS(t, axes, sensitivity, minimumX, maximumX, minimumY, maximumY, normalMinimumY, normalMaximumY,
+              proneMinimumY, proneMaximumY, rotationX, rotationY, offsetX, offsetY, kickTime, FirstCamera,
+              SecondCamera, HUD, controllerScript, originalRotation);
 }
 
 void JSmouseLookNew::OnStart() {
@@ -181,16 +164,8 @@ void JSmouseLookNew::OnUpdate() {
 }
 
 void JSmouseLookNew::Reflect(TypeBuilder<JSmouseLookNew>& t) {
-    t.Field("axes", &JSmouseLookNew::axes);
-    t.Field("sensitivityX", &JSmouseLookNew::sensitivityX);
-    t.Field("sensitivityY", &JSmouseLookNew::sensitivityY);
-    t.Field("minimumX", &JSmouseLookNew::minimumX);
-    t.Field("maximumX", &JSmouseLookNew::maximumX);
-    t.Field("minimumY", &JSmouseLookNew::minimumY);
-    t.Field("maximumY", &JSmouseLookNew::maximumY);
-    t.Field("rotationX", &JSmouseLookNew::rotationX);
-    t.Field("rotationY", &JSmouseLookNew::rotationY);
-    t.Field("originalRotation", &JSmouseLookNew::originalRotation);
+    DZ_FIELDS(t, axes, sensitivityX, sensitivityY, minimumX, maximumX, minimumY, maximumY, rotationX,
+              rotationY, originalRotation);
 }
 
 DZ_REGISTER_ENUM(RotationAxes, {"MouseXAndY", 0}, {"MouseX", 1}, {"MouseY", 2})

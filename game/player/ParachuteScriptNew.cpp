@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
+#include "game/Messages.h"
 
 namespace dz {
 
@@ -26,7 +27,7 @@ void ParachuteScriptNew::PlayOnOwnSource(const AssetRef<AudioClipAsset>& clip) {
     }
 }
 
-void ParachuteScriptNew::TellLevelManager(std::string_view message) {
+void ParachuteScriptNew::TellLevelManager(MessageId message) {
     const TypeInfo* type = TypeRegistry::Get().Find("LevelManager");
     if (!type)
         return;
@@ -41,8 +42,8 @@ void ParachuteScriptNew::TellLevelManager(std::string_view message) {
 
 void ParachuteScriptNew::OnStart() {
     PlayOnOwnSource(open);
-    TellLevelManager("PlayerParashotOpen");
-    TellLevelManager("OffHelp");
+    TellLevelManager(msg::PlayerParashotOpen);
+    TellLevelManager(msg::OffHelp);
     SetMainFarClip(world(), kDescentFarClip);
     Physics::SetGravity(kWorldGravity);
 }
@@ -55,9 +56,8 @@ void ParachuteScriptNew::parachuteDestroy() {
 }
 
 void ParachuteScriptNew::Reflect(TypeBuilder<ParachuteScriptNew>& t) {
-    t.Field("open", &ParachuteScriptNew::open);
-    t.Field("detach", &ParachuteScriptNew::detach);
-    t.Message("parachuteDestroy", &ParachuteScriptNew::parachuteDestroy);
+    DZ_FIELDS(t, open, detach);
+    t.Message(msg::parachuteDestroy, &ParachuteScriptNew::parachuteDestroy);
 }
 
 DZ_REGISTER_COMPONENT(ParachuteScriptNew)

@@ -20,7 +20,7 @@ public:
 private:
     void PlayOnOwnSource(const AssetRef<AudioClipAsset>& clip);
     // Tells the level's mission, when there is one; a level without it skips the report.
-    void TellLevelManager(std::string_view message);
+    void TellLevelManager(MessageId message);
 };
 
 } // namespace dz

@@ -12,6 +12,7 @@
 #include "game/player/AnimationsCamera.h"
 #include "game/player/HealthControllerPlayer.h"
 
+#include "game/Messages.h"
 #include <cmath>
 
 namespace dz {
@@ -27,8 +28,6 @@ const InputId kCrouch("Crouch");
 const InputId kGoProne("GoProne");
 const InputId kSpace("Space");
 const InputId kW("W");
-const MessageId kParachuteDestroy = InternMessage("parachuteDestroy");
-const MessageId kLadderUpdate = InternMessage("LadderUpdate");
 constexpr glm::vec3 kWorldUp(0, 1, 0);
 constexpr glm::vec3 kDown(0, -1, 0);
 constexpr float kDiagonalFactor = 0.7071f;
@@ -279,7 +278,7 @@ void PlayerController::OnLateUpdate() {
     if (onLadder) {
         // The ladder moves the capsule itself; climbing never counts as a fall.
         if (useladder)
-            SendMessage(gameObject(), kLadderUpdate);
+            SendMessage(gameObject(), msg::LadderUpdate);
         highestPoint = transform().position().y;
         fallDistance = 0.0f;
         grounded = false;
@@ -331,7 +330,7 @@ Routine PlayerController::SpawnParachute() {
 void PlayerController::DetachParachute() {
     if (GameObject* chute = tempParachute.Get()) {
         chute->SetParent(nullptr, true);
-        SendMessage(*chute, kParachuteDestroy, {}, Delivery::Broadcast, true);
+        SendMessage(*chute, msg::parachuteDestroy, {}, Delivery::Broadcast, Receiver::Required);
     }
     parachute = false;
 }
@@ -396,78 +395,31 @@ AudioSource* PlayerController::PlayJumpSounds(AssetRef<AudioClipAsset> clip, con
 }
 
 void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
-    t.Field("proneSpeed", &PlayerController::proneSpeed);
-    t.Field("crouchSpeed", &PlayerController::crouchSpeed);
-    t.Field("walkSpeed", &PlayerController::walkSpeed);
-    t.Field("runSpeed", &PlayerController::runSpeed);
-    t.Field("jumpSpeed", &PlayerController::jumpSpeed);
-    t.Field("gravity", &PlayerController::gravity);
-    t.Field("baseGravity", &PlayerController::baseGravity);
-    t.Field("proneGravity", &PlayerController::proneGravity);
-    t.Field("normalFDTreshold", &PlayerController::normalFDTreshold);
-    t.Field("proneFDTreshold", &PlayerController::proneFDTreshold);
-    t.Field("fallingDamageThreshold", &PlayerController::fallingDamageThreshold);
-    t.Field("fallDamageMultiplier", &PlayerController::fallDamageMultiplier);
-    t.Field("slideSpeed", &PlayerController::slideSpeed);
-    t.Field("antiBumpFactor", &PlayerController::antiBumpFactor);
-    t.Field("antiBunnyHopFactor", &PlayerController::antiBunnyHopFactor);
-    t.Field("airControl", &PlayerController::airControl);
-    t.Field("run", &PlayerController::run);
-    t.Field("canRun", &PlayerController::canRun);
-    t.Field("running", &PlayerController::running);
-    t.Field("cameraGO", &PlayerController::cameraGO);
-    t.Field("moveDirection", &PlayerController::moveDirection);
-    t.Field("grounded", &PlayerController::grounded);
-    t.Field("myTransform", &PlayerController::myTransform);
-    t.Field("speed", &PlayerController::speed);
+    DZ_FIELDS(t, proneSpeed, crouchSpeed, walkSpeed, runSpeed, jumpSpeed, gravity, baseGravity, proneGravity,
+              normalFDTreshold, proneFDTreshold, fallingDamageThreshold, fallDamageMultiplier, slideSpeed,
+              antiBumpFactor, antiBunnyHopFactor, airControl, run, canRun, running, cameraGO, moveDirection,
+              grounded, myTransform, speed);
     // The ground hit itself is not a field type; its point and normal are what matter.
     t.Property<glm::vec3>(
         "hitNormal", [](const PlayerController& c) { return c.hit.normal; }, nullptr);
-    t.Field("fallDistance", &PlayerController::fallDistance);
-    t.Field("falling", &PlayerController::falling);
-    t.Field("slideLimit", &PlayerController::slideLimit);
-    t.Field("rayDistance", &PlayerController::rayDistance);
-    t.Field("limitDiagonalSpeed", &PlayerController::limitDiagonalSpeed);
-    t.Field("jumpTimer", &PlayerController::jumpTimer);
-    t.Field("normalHeight", &PlayerController::normalHeight);
-    t.Field("crouchHeight", &PlayerController::crouchHeight);
-    t.Field("proneHeight", &PlayerController::proneHeight);
-    t.Field("state", &PlayerController::state);
-    t.Field("adjustAnimSpeed", &PlayerController::adjustAnimSpeed);
-    t.Field("onLadder", &PlayerController::onLadder);
-    t.Field("ladderJumpSpeed", &PlayerController::ladderJumpSpeed);
-    t.Field("useladder", &PlayerController::useladder);
-    t.Field("ladderState", &PlayerController::ladderState);
-    t.Field("currentPosition", &PlayerController::currentPosition);
-    t.Field("lastPosition", &PlayerController::lastPosition);
-    t.Field("highestPoint", &PlayerController::highestPoint);
-    t.Field("cameraAnimations", &PlayerController::cameraAnimations);
-    t.Field("controllerHealth", &PlayerController::controllerHealth);
-    t.Field("walkRunAnim", &PlayerController::walkRunAnim);
-    t.Field("controller", &PlayerController::controller);
-    t.Field("crouchProneSpeed", &PlayerController::crouchProneSpeed);
-    t.Field("distanceToObstacle", &PlayerController::distanceToObstacle);
-    t.Field("jumpUp", &PlayerController::jumpUp);
-    t.Field("sliding", &PlayerController::sliding);
-    t.Field("velMagnitude", &PlayerController::velMagnitude);
-    t.Field("canVault", &PlayerController::canVault);
-    t.Field("jumpUpSound", &PlayerController::jumpUpSound);
-    t.Field("jumpBackSound", &PlayerController::jumpBackSound);
-    t.Field("parachute", &PlayerController::parachute);
-    t.Field("parachuteTemplate", &PlayerController::parachuteTemplate);
-    t.Field("parachuteBone", &PlayerController::parachuteBone);
-    t.Field("tempParachute", &PlayerController::tempParachute);
-    t.Field("parachuteTimer", &PlayerController::parachuteTimer);
-    t.Field("PlayerWep", &PlayerController::PlayerWep);
+    DZ_FIELDS(t, fallDistance, falling, slideLimit, rayDistance, limitDiagonalSpeed, jumpTimer, normalHeight,
+              crouchHeight, proneHeight, state, adjustAnimSpeed, onLadder, ladderJumpSpeed, useladder,
+              ladderState, currentPosition, lastPosition, highestPoint, cameraAnimations, controllerHealth,
+              walkRunAnim, controller, crouchProneSpeed, distanceToObstacle, jumpUp, sliding, velMagnitude,
+              canVault, jumpUpSound, jumpBackSound, parachute, parachuteTemplate, parachuteBone,
+              tempParachute, parachuteTimer, PlayerWep);
 
-    t.Message("CheckDistance", &PlayerController::CheckDistance);
-    t.Message("SpawnParachute", &PlayerController::SpawnParachute);
-    t.Message("DetachParachute", &PlayerController::DetachParachute);
-    t.Message("ApplyFallingDamage", &PlayerController::ApplyFallingDamage);
-    t.Message("OnLadder", &PlayerController::OnLadder);
-    t.Message("OffLadder", &PlayerController::OffLadderMessage);
-    t.Message("JumpOffLadder", &PlayerController::JumpOffLadder);
-    t.Message("JumpFromWall", &PlayerController::JumpFromWall);
+    t.InternalRef(&PlayerController::walkRunPlayer); // found on first activation
+    t.ScratchRefs(&PlayerController::hit);           // the last ground hit, rewritten every move
+
+    t.Message(msg::CheckDistance, &PlayerController::CheckDistance);
+    t.Message(msg::SpawnParachute, &PlayerController::SpawnParachute);
+    t.Message(msg::DetachParachute, &PlayerController::DetachParachute);
+    t.Message(msg::ApplyFallingDamage, &PlayerController::ApplyFallingDamage);
+    t.Message(msg::OnLadder, &PlayerController::OnLadder);
+    t.Message(msg::OffLadder, &PlayerController::OffLadderMessage);
+    t.Message(msg::JumpOffLadder, &PlayerController::JumpOffLadder);
+    t.Message(msg::JumpFromWall, &PlayerController::JumpFromWall);
 }
 
 DZ_REGISTER_COMPONENT(PlayerController)

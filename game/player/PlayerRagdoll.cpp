@@ -11,8 +11,7 @@
 namespace dz {
 
 void PlayerRagdoll::Reflect(TypeBuilder<PlayerRagdoll>& t) {
-    t.Field("restartDelay", &PlayerRagdoll::restartDelay);
-    t.Field("restartScene", &PlayerRagdoll::restartScene);
+    DZ_FIELDS(t, restartDelay, restartScene);
 }
 DZ_REGISTER_COMPONENT(PlayerRagdoll)
 

@@ -52,8 +52,8 @@ void PlayerStatusText::OnUpdate() {
 }
 
 void PlayerStatusText::Reflect(TypeBuilder<PlayerStatusText>& t) {
-    t.Field("player", &PlayerStatusText::player);
-    t.Field("health", &PlayerStatusText::health);
+    DZ_FIELDS(t, player, health);
+    t.InternalRef(&PlayerStatusText::text); // found on first activation
 }
 
 DZ_REGISTER_COMPONENT(PlayerStatusText)

@@ -11,7 +11,7 @@ void TrainingLift::OnTriggerEnter(Collider& other) {
 }
 
 void TrainingLift::Reflect(TypeBuilder<TrainingLift>& t) {
-    t.Field("destination", &TrainingLift::destination);
+    DZ_FIELDS(t, destination);
 }
 
 DZ_REGISTER_COMPONENT(TrainingLift)

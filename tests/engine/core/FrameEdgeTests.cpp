@@ -32,6 +32,10 @@ public:
     static void Reflect(TypeBuilder<Probe>& t) {
         t.Field("label", &Probe::label).Field("self", &Probe::self).Field("partner", &Probe::partner);
         t.Field("counter", &Probe::counter);
+        t.InternalRef(&Probe::relayTo)
+            .InternalRef(&Probe::removeOnHit)
+            .InternalRef(&Probe::deactivateOnUpdate);
+        t.InternalRef(&Probe::activateOnUpdate).InternalRef(&Probe::removeNowOnUpdate);
         t.Message("Hit", &Probe::Hit);
         t.Message("Ping", &Probe::Ping);
         t.Message("Count", &Probe::Count);

@@ -17,7 +17,10 @@ public:
     // When set, the first frame call clones this object's template once.
     Ref<GameObject> spawnOnUpdate;
 
-    static void Reflect(TypeBuilder<Recorder>& t) { t.Field("label", &Recorder::label); }
+    static void Reflect(TypeBuilder<Recorder>& t) {
+        t.Field("label", &Recorder::label);
+        t.InternalRef(&Recorder::spawnOnUpdate);
+    }
     void OnCreate() override { calls.push_back(label + ":create"); }
     void OnEnable() override { calls.push_back(label + ":enable"); }
     void OnDisable() override { calls.push_back(label + ":disable"); }

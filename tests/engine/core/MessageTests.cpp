@@ -19,6 +19,7 @@ public:
     Ref<GameObject> deactivateOnHit;
     static void Reflect(TypeBuilder<Body>& t) {
         t.Field("label", &Body::label);
+        t.InternalRef(&Body::deactivateOnHit);
         t.Message("ApplyDamage", &Body::ApplyDamage);
         t.Message("Ping", &Body::Ping);
     }
@@ -37,7 +38,10 @@ DZ_REGISTER_COMPONENT(Body)
 class Head : public Component {
 public:
     Ref<Body> body;
-    static void Reflect(TypeBuilder<Head>& t) { t.Message("ApplyDamage", &Head::ApplyDamage); }
+    static void Reflect(TypeBuilder<Head>& t) {
+        t.InternalRef(&Head::body);
+        t.Message("ApplyDamage", &Head::ApplyDamage);
+    }
     void ApplyDamage() {
         got.push_back("head");
         if (body)
@@ -156,11 +160,11 @@ TEST_F(MessageTest, ARoutineReceiverRunsToItsFirstWaitBeforeSendReturns) {
 TEST_F(MessageTest, ARequiredMessageWithNoReceiverLogsOneError) {
     GameObject& o = world.CreateObject("Lonely");
     LogCapture capture;
-    EXPECT_EQ(SendMessage(o, "SetUp", MessageArg(1.0f), Delivery::Upward, true), 0);
+    EXPECT_EQ(SendMessage(o, "SetUp", MessageArg(1.0f), Delivery::Upward, Receiver::Required), 0);
     EXPECT_EQ(capture.Count(LogLevel::Error), 1);
     EXPECT_TRUE(capture.Contains("SetUp"));
     EXPECT_TRUE(capture.Contains("Lonely"));
-    SendMessage(o, "SetUp", MessageArg(1.0f), Delivery::Upward, false);
+    SendMessage(o, "SetUp", MessageArg(1.0f), Delivery::Upward, Receiver::Optional);
     EXPECT_EQ(capture.Count(LogLevel::Error), 1) << "not required: silent";
 }
 
