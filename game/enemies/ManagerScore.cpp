@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "game/Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,32 +24,12 @@ constexpr float kAnnounceVolume = 0.7f; // of the streak announcements
 } // namespace
 
 void ManagerScore::Reflect(TypeBuilder<ManagerScore>& t) {
-    t.Field("baseSize", &ManagerScore::baseSize);
-    t.Field("scoreSize", &ManagerScore::scoreSize);
-    t.Field("secondsToShow", &ManagerScore::secondsToShow);
-    t.Field("tempTimeToShow", &ManagerScore::tempTimeToShow);
-    t.Field("show", &ManagerScore::show);
-    t.Field("currentScore", &ManagerScore::currentScore);
-    t.Field("tempScore", &ManagerScore::tempScore);
-    t.Field("pointToAdd", &ManagerScore::pointToAdd);
-    t.Field("tempSpeed", &ManagerScore::tempSpeed);
-    t.Field("alpha", &ManagerScore::alpha);
-    t.Field("rewardSound", &ManagerScore::rewardSound);
-    t.Field("hitSound", &ManagerScore::hitSound);
-    t.Field("buySound", &ManagerScore::buySound);
-    t.Field("aSource", &ManagerScore::aSource);
-    t.Field("time", &ManagerScore::time);
-    t.Field("alphaHit", &ManagerScore::alphaHit);
-    t.Field("updatingScore", &ManagerScore::updatingScore);
-    t.Field("waitTime", &ManagerScore::waitTime);
-    t.Field("finalScore", &ManagerScore::finalScore);
-    t.Field("killedEnemies", &ManagerScore::killedEnemies);
-    t.Field("streakKillSounds", &ManagerScore::streakKillSounds);
-    t.Field("quakeASource", &ManagerScore::quakeASource);
-    t.Field("roundNR", &ManagerScore::roundNR);
-    t.Message("addScore", &ManagerScore::addScore);
-    t.Message("DecreaseScore", &ManagerScore::DecreaseScore);
-    t.Message("DrawCrosshair", &ManagerScore::DrawCrosshair);
+    DZ_FIELDS(t, baseSize, scoreSize, secondsToShow, tempTimeToShow, show, currentScore, tempScore,
+              pointToAdd, tempSpeed, alpha, rewardSound, hitSound, buySound, aSource, time, alphaHit,
+              updatingScore, waitTime, finalScore, killedEnemies, streakKillSounds, quakeASource, roundNR);
+    t.Message(msg::addScore, &ManagerScore::addScore);
+    t.Message(msg::DecreaseScore, &ManagerScore::DecreaseScore);
+    t.Message(msg::DrawCrosshair, &ManagerScore::DrawCrosshair);
 }
 DZ_REGISTER_COMPONENT(ManagerScore)
 

@@ -27,7 +27,7 @@ void ParachuteScriptNew::PlayOnOwnSource(const AssetRef<AudioClipAsset>& clip) {
     }
 }
 
-void ParachuteScriptNew::TellLevelManager(MessageId message) {
+void ParachuteScriptNew::TellLevelManager(const GameMessage& message) {
     const TypeInfo* type = TypeRegistry::Get().Find("LevelManager");
     if (!type)
         return;
@@ -37,7 +37,7 @@ void ParachuteScriptNew::TellLevelManager(MessageId message) {
             found = &o;
     });
     if (found)
-        SendMessage(*found, message);
+        Send(message, *found);
 }
 
 void ParachuteScriptNew::OnStart() {

@@ -8,6 +8,8 @@
 
 namespace dz {
 
+struct GameMessage;
+
 class ParachuteScriptNew : public Component {
 public:
     AssetRef<AudioClipAsset> open;
@@ -20,7 +22,7 @@ public:
 private:
     void PlayOnOwnSource(const AssetRef<AudioClipAsset>& clip);
     // Tells the level's mission, when there is one; a level without it skips the report.
-    void TellLevelManager(MessageId message);
+    void TellLevelManager(const GameMessage& message);
 };
 
 } // namespace dz

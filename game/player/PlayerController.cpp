@@ -278,7 +278,7 @@ void PlayerController::OnLateUpdate() {
     if (onLadder) {
         // The ladder moves the capsule itself; climbing never counts as a fall.
         if (useladder)
-            SendMessage(gameObject(), msg::LadderUpdate);
+            Send(msg::LadderUpdate, gameObject());
         highestPoint = transform().position().y;
         fallDistance = 0.0f;
         grounded = false;
@@ -330,7 +330,7 @@ Routine PlayerController::SpawnParachute() {
 void PlayerController::DetachParachute() {
     if (GameObject* chute = tempParachute.Get()) {
         chute->SetParent(nullptr, true);
-        SendMessage(*chute, msg::parachuteDestroy, {}, Delivery::Broadcast, Receiver::Required);
+        Send(msg::parachuteDestroy, *chute);
     }
     parachute = false;
 }

@@ -21,35 +21,57 @@ std::vector<std::string> Words(const char* text) {
     return out;
 }
 
+// The receiver's declared parameter takes what the senders pass (a number arrives in the
+// receiver's own type).
+bool ParameterFits(MessageArgument sent, ArgKind param) {
+    switch (sent) {
+    case MessageArgument::None:
+        return param == ArgKind::None;
+    case MessageArgument::Int:
+    case MessageArgument::Float:
+    case MessageArgument::Double:
+    case MessageArgument::Number:
+        return param == ArgKind::Int || param == ArgKind::Float || param == ArgKind::Double;
+    case MessageArgument::FloatArray:
+        return param == ArgKind::FloatArray;
+    }
+    return false;
+}
+
 TEST(GameMessages, EveryIdIsReceivedAsTheTableSays) {
     ASSERT_FALSE(GameMessage::All().empty());
     std::set<std::string> names;
     for (const GameMessage* m : GameMessage::All()) {
         SCOPED_TRACE(m->name);
-        EXPECT_TRUE(names.insert(m->name).second) << "declared twice";
+        if (m->receivers.check != MessageReceivers::Check::SameAsFirstWay)
+            EXPECT_TRUE(names.insert(std::string(m->name)).second) << "declared twice";
+        else
+            EXPECT_TRUE(names.count(std::string(m->name))) << "a further way follows its first declaration";
         EXPECT_EQ(MessageName(m->id), m->name);
-        const std::vector<std::string> types = Words(m->receivers);
-        switch (m->check) {
-        case GameMessage::Check::Receivers:
+        EXPECT_FALSE(m->meaning.empty());
+        const std::vector<std::string> types = Words(std::string(m->receivers.text).c_str());
+        switch (m->receivers.check) {
+        case MessageReceivers::Check::Types:
             ASSERT_FALSE(types.empty()) << "a message with receivers names them";
             for (const std::string& t : types) {
                 const TypeInfo* type = TypeRegistry::Get().Find(t);
                 ASSERT_NE(type, nullptr) << t << " is not a registered type";
                 const Receiver* r = type->FindReceiver(m->id);
                 ASSERT_NE(r, nullptr) << t << " does not receive it";
-                // A number receiver takes whole numbers and fractions alike; the table says
-                // which one the receiver declares.
-                EXPECT_EQ(static_cast<int>(r->param), static_cast<int>(m->arg)) << t << "'s argument";
+                EXPECT_TRUE(ParameterFits(m->argument, r->param)) << t << "'s parameter";
             }
             break;
-        case GameMessage::Check::NotBuilt:
+        case MessageReceivers::Check::NotBuilt:
             ASSERT_FALSE(types.empty());
             for (const std::string& t : types)
                 EXPECT_EQ(TypeRegistry::Get().Find(t), nullptr)
                     << t << " is registered now: list the message with DZ_MESSAGE";
             break;
-        case GameMessage::Check::Exempt:
+        case MessageReceivers::Check::Exempt:
             EXPECT_FALSE(types.empty()) << "an exempt message says why";
+            break;
+        case MessageReceivers::Check::SameAsFirstWay:
+            EXPECT_EQ(m->receivers.text, m->name);
             break;
         }
     }

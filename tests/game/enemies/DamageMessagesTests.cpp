@@ -78,7 +78,7 @@ TEST(DamageProtocol, EveryMessageWithItsArgumentDeliveryAndRequiredFlag) {
         EXPECT_EQ(m.name, expected[i].name);
         EXPECT_STREQ(ArgumentWords(m.argument), expected[i].argument);
         EXPECT_STREQ(DeliveryWords(m.delivery), expected[i].delivery);
-        EXPECT_EQ(m.receiverRequired, expected[i].required);
+        EXPECT_EQ(m.need == Receiver::Required, expected[i].required);
         EXPECT_EQ(m.id, FindMessage(expected[i].name)) << "declared under its own name";
         EXPECT_FALSE(m.meaning.empty());
     }
