@@ -104,6 +104,8 @@ void SoldierAgent::Reflect(TypeBuilder<SoldierAgent>& t) {
     t.Field("hand", &S::hand);
     t.Field("squad", &S::squad);
     t.Field("animation", &S::animation);
+    // Found at run time; a clone re-finds them, and its own mover is its copy.
+    t.InternalRef(&S::mover).InternalRef(&S::target).InternalRef(&S::targetMover);
     t.Field("idleClip", &S::idleClip);
     t.Field("walkClip", &S::walkClip);
     t.Field("runClip", &S::runClip);

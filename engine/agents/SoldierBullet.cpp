@@ -36,7 +36,7 @@ void SoldierBullet::Fire(const glm::vec3& origin, const glm::vec3& direction) {
         tracer->SetPosition(1, hitPoint);
     }
     if (hit && message && h.gameObject)
-        SendMessage(*h.gameObject, message, MessageArg(damage), Delivery::Upward, false);
+        SendMessage(*h.gameObject, message, MessageArg(damage), Delivery::Upward, Receiver::Optional);
     world().Destroy(gameObject(), tracerTime);
 }
 

@@ -108,7 +108,7 @@ void SoldierGrenade::Explode() {
         ++victims;
         if (message)
             SendMessage(c->gameObject(), message, MessageArg(damage * (1.0f - distance / blastRadius)),
-                        Delivery::Upward, false);
+                        Delivery::Upward, Receiver::Optional);
     }
     // Push what the blast reached, ragdolls of the soldiers it just killed among them.
     for (GameObject* root : reached)
