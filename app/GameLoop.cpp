@@ -28,19 +28,40 @@ public:
         check = false;
     }
 
+    // A scene that did not load has its own notice.
+    void Cancel() { check = false; }
+
 private:
     bool check = false;
 };
+
+// Loads the first scene at once, so a scene that does not load is known before any frame runs.
+// False with the loader's error.
+bool StartScene(World& world, const GameOptions& options, std::string& error) {
+    const std::string file = world.SceneFileOf(options.scene);
+    LogCapture log(false); // the loader's error is logged as it happens; keep its text for the screen
+    if (world.LoadSceneNow(file))
+        return true;
+    error = "the scene " + file + " could not be loaded";
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.level == LogLevel::Error)
+            error = line.text;
+    return false;
+}
 
 int RunHeadless(const GameOptions& options, const char* why) {
     const long frames = options.frames < 0 ? 600 : options.frames;
     EngineRuntime runtime(EngineOptions{});
     if (!runtime.Ready())
-        return 1;
+        return 2;
     World& world = runtime.GetWorld();
     NoCameraWatch watch;
     world.AddSystem(&watch);
-    world.LoadScene(options.scene);
+    std::string error;
+    if (!StartScene(world, options, error)) {
+        world.RemoveSystem(&watch);
+        return 2; // the loader has logged why
+    }
     std::printf("dropzone: %s; running %s headless for %ld frames\n", why, options.scene.c_str(), frames);
     for (long f = 0; f < frames; ++f)
         world.RunFrame(1.0 / 60.0);
@@ -105,7 +126,16 @@ int RunGame(const GameOptions& options) {
     });
     NoCameraWatch watch;
     world.AddSystem(&watch);
-    world.LoadScene(options.scene);
+    std::string loadError;
+    if (!StartScene(world, options, loadError)) {
+        if (offscreen) {
+            world.RemoveSystem(&watch);
+            return 2;
+        }
+        // In a window the player sees why instead of an empty world.
+        watch.Cancel();
+        ShowScreenNotice(world, "LoadError", "The scene could not be loaded:\n" + loadError);
+    }
 
     const long frames = offscreen && options.frames < 0 ? 60 : options.frames;
     auto last = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include "app/EngineSetup.h"
 #include "engine/audio/AudioClipAsset.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/math/NumberText.h"
 #include "engine/math/Random.h"
@@ -16,9 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <map>
-#include <sstream>
 
 namespace dz {
 using nlohmann::json;
@@ -32,6 +32,8 @@ struct BadScenario {
 [[noreturn]] void Bad(const std::string& what) {
     throw BadScenario{what};
 }
+
+constexpr double kMaxTimeScale = 100;
 
 std::string FrameText(int64_t frame) {
     return "frame " + std::to_string(frame) + ": ";
@@ -113,21 +115,26 @@ void SetField(World& world, const Target& t, const json& value, int64_t frame, c
 
 MessageArg ArgFromJson(const json& arg, std::vector<float>& storage, int64_t frame) {
     if (arg.is_number_integer()) {
-        const int64_t i = arg.get<int64_t>();
-        if (i < INT32_MIN || i > INT32_MAX)
+        int64_t i;
+        if (!JsonInteger(arg, INT32_MIN, INT32_MAX, i))
             Bad(FrameText(frame) + "send: integer argument out of range");
         return MessageArg(static_cast<int32_t>(i));
     }
-    if (arg.is_number())
-        return MessageArg(arg.get<float>());
-    if (arg.is_object() && arg.size() == 1 && arg.contains("double") && arg["double"].is_number())
-        return MessageArg(arg["double"].get<double>());
+    if (float x; arg.is_number()) {
+        if (!JsonFloat(arg, x))
+            Bad(FrameText(frame) + "send: the argument " + arg.dump() + " is out of range for a float");
+        return MessageArg(x);
+    }
+    if (double d;
+        arg.is_object() && arg.size() == 1 && arg.contains("double") && JsonDouble(arg["double"], d))
+        return MessageArg(d);
     if (arg.is_array()) {
         storage.clear();
         for (const json& x : arg) {
-            if (!x.is_number())
-                Bad(FrameText(frame) + "send: an array argument holds numbers only");
-            storage.push_back(x.get<float>());
+            float v;
+            if (!JsonFloat(x, v))
+                Bad(FrameText(frame) + "send: an array argument holds numbers within float range only");
+            storage.push_back(v);
         }
         return MessageArg(std::span<const float>(storage));
     }
@@ -263,10 +270,11 @@ private:
         auto it = doc.find(key);
         if (it == doc.end())
             return fallback;
-        if (!it->is_number_integer() || it->get<int64_t>() < lo || it->get<int64_t>() > hi)
+        int64_t v;
+        if (!JsonInteger(*it, lo, hi, v))
             Bad(std::string("'") + key + "' must be a whole number from " + std::to_string(lo) + " to " +
                 std::to_string(hi));
-        return it->get<int64_t>();
+        return v;
     }
     double Number(const char* key, double fallback) {
         auto it = doc.find(key);
@@ -284,11 +292,11 @@ private:
         if (!t->is_array())
             Bad("'timeline' must be an array");
         for (const json& e : *t) {
+            int64_t f = -1;
             if (!e.is_object() || !e.contains("frame") || !e["frame"].is_number_integer())
                 Bad("every timeline entry needs an integer 'frame'");
-            const int64_t f = e["frame"].get<int64_t>();
-            if (f < 0 || f >= frames)
-                Bad("timeline entry at frame " + std::to_string(f) + " is outside 0.." +
+            if (!JsonInteger(e["frame"], 0, frames - 1, f))
+                Bad("timeline entry at frame " + e["frame"].dump() + " is outside 0.." +
                     std::to_string(frames - 1));
             CheckKeys(e,
                       {"frame", "axis", "hold", "release", "press", "set", "send", "probe", "timeScale",
@@ -315,7 +323,7 @@ private:
             else if (kind == "message")
                 traceMessage = true;
             else
-                Bad("trace: unknown kind " + k.dump() + " (sound, object, log, message)");
+                Bad("trace: unknown kind " + JsonPreview(k) + " (sound, object, log, message)");
         }
     }
 
@@ -324,10 +332,12 @@ private:
             Bad("'store' must map keys to values");
         for (auto it = s.begin(); it != s.end(); ++it) {
             const json& v = it.value();
-            if (v.is_number_integer())
-                store.SetInt(it.key(), v.get<int64_t>());
-            else if (v.is_number())
-                store.SetReal(it.key(), v.get<double>());
+            int64_t i;
+            double d;
+            if (v.is_number_integer() && JsonInteger(v, INT64_MIN, INT64_MAX, i))
+                store.SetInt(it.key(), i);
+            else if (v.is_number_float() && JsonDouble(v, d))
+                store.SetReal(it.key(), d);
             else if (v.is_string())
                 store.SetText(it.key(), v.get<std::string>());
             else
@@ -365,10 +375,9 @@ private:
             glm::vec3 pos(0), euler(0);
             auto vec = [&](const char* key, glm::vec3& out) {
                 if (auto it = e.find(key); it != e.end()) {
-                    if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() ||
-                        !(*it)[1].is_number() || !(*it)[2].is_number())
-                        Bad(std::string("spawn: '") + key + "' must be [x, y, z]");
-                    out = glm::vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+                    if (!it->is_array() || it->size() != 3 || !JsonFloat((*it)[0], out.x) ||
+                        !JsonFloat((*it)[1], out.y) || !JsonFloat((*it)[2], out.z))
+                        Bad(std::string("spawn: '") + key + "' must be [x, y, z] of finite numbers");
                 }
             };
             vec("position", pos);
@@ -410,7 +419,7 @@ private:
                 Bad(FrameText(f) + "'" + key + "' must be an array of input names");
             for (const json& n : *it) {
                 if (!n.is_string() || !fn(n.get<std::string>()))
-                    Bad(FrameText(f) + key + ": unknown input name " + n.dump());
+                    Bad(FrameText(f) + key + ": unknown input name " + JsonPreview(n));
             }
         };
         names("release", [&](const std::string& n) { return script.Release(n); });
@@ -420,14 +429,19 @@ private:
             if (!a->is_object())
                 Bad(FrameText(f) + "'axis' maps axis names to readings");
             for (auto it = a->begin(); it != a->end(); ++it) {
-                if (!it.value().is_number() || !script.SetAxis(it.key(), it.value().get<float>()))
+                float reading;
+                if (!JsonFloat(it.value(), reading) || !script.SetAxis(it.key(), reading))
                     Bad(FrameText(f) + "axis: unknown axis or bad reading for '" + it.key() + "'");
             }
         }
         if (auto t = e.find("timeScale"); t != e.end()) {
-            if (!t->is_number() || t->get<double>() < 0)
-                Bad(FrameText(f) + "'timeScale' must be a number >= 0");
-            Time::SetTimeScale(t->get<float>());
+            // 100 is well past any slow-motion or fast-forward the game uses; a larger scale is
+            // a slip that would only make every step huge.
+            double scale;
+            if (!JsonDouble(*t, scale) || scale < 0 || scale > kMaxTimeScale)
+                Bad(FrameText(f) + "'timeScale' must be a number from 0 to " + FormatReal(kMaxTimeScale) +
+                    ", not " + JsonPreview(*t));
+            Time::SetTimeScale(static_cast<float>(scale));
         }
         if (auto s = e.find("set"); s != e.end()) {
             if (!s->is_object() || !s->contains("value"))
@@ -441,7 +455,7 @@ private:
             Send(world, *s, f);
         if (auto c = e.find("click"); c != e.end()) {
             if (!c->is_string() || !world.FindByPath(c->get<std::string>()))
-                Bad(FrameText(f) + "click: no object at path " + c->dump());
+                Bad(FrameText(f) + "click: no object at path " + JsonPreview(*c));
             Click(world, *world.FindByPath(c->get<std::string>()), f);
         }
         if (auto t = e.find("touch"); t != e.end()) {
@@ -450,8 +464,9 @@ private:
                 Bad(FrameText(f) + "'touch' is {\"stick\": PATH, \"value\": [x, y]}");
             const std::string stick = (*t)["stick"].get<std::string>();
             const json& v = (*t)["value"];
-            if (!v[0].is_number() || !v[1].is_number() ||
-                !UITouchStick(world, stick, glm::vec2(v[0].get<float>(), v[1].get<float>())))
+            glm::vec2 deflection;
+            if (!JsonFloat(v[0], deflection.x) || !JsonFloat(v[1], deflection.y) ||
+                !UITouchStick(world, stick, deflection))
                 Bad(FrameText(f) + "touch: no touch stick '" + stick + "'");
         }
     }
@@ -631,16 +646,17 @@ ScenarioResult RunScenarioText(const std::string& text, const std::string& label
     ScenarioResult result;
     Output out(file);
     try {
-        json doc = json::parse(text);
+        json doc;
+        std::string error;
+        if (!ParseJsonText(text, label, doc, error))
+            return {2, error};
         Run run(doc, out);
         run.Execute();
-    } catch (const json::parse_error& e) {
-        result.exitCode = 2;
-        result.error = label + ": malformed JSON at byte " + std::to_string(e.byte);
     } catch (const BadScenario& e) {
         result.exitCode = 2;
         result.error = label + ": " + e.what;
-    } catch (const json::exception& e) {
+    } catch (const std::exception& e) {
+        // Whatever else a scenario's data sets off stops this run with its reason, never the process.
         result.exitCode = 2;
         result.error = label + ": " + e.what();
     }
@@ -649,14 +665,12 @@ ScenarioResult RunScenarioText(const std::string& text, const std::string& label
 }
 
 ScenarioResult RunScenarioFile(const std::string& file, std::FILE* out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        in.open(DataPath(file), std::ios::binary);
-    if (!in)
-        return {2, file + ": cannot be read"};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return RunScenarioText(ss.str(), RelativeToRoot(file), out);
+    std::error_code ec;
+    const std::string path = std::filesystem::exists(file, ec) ? file : DataPath(file);
+    std::string text, error;
+    if (!ReadDataFile(path, RelativeToRoot(file), text, error))
+        return {2, error};
+    return RunScenarioText(text, RelativeToRoot(file), out);
 }
 
 } // namespace dz

@@ -52,12 +52,8 @@ SceneChoice ChooseScene(const std::string& requested) {
     return choice;
 }
 
-bool ShowNoCameraNotice(World& world, const std::string& sceneName) {
-    if (world.FindComponent<Camera>())
-        return false;
-    const std::string message = "The scene '" + sceneName + "' has no camera, so nothing of it can be drawn.";
-    Log::Warning(message + " Add a camera tagged MainCamera to the scene file.");
-    GameObject& canvasObject = world.CreateObject("NoCameraNotice");
+void ShowScreenNotice(World& world, const std::string& name, const std::string& message) {
+    GameObject& canvasObject = world.CreateObject(name);
     canvasObject.AddComponent<Canvas>()->sortOrder = 1000;
     GameObject& textObject = world.CreateObject("Message", &canvasObject);
     UIRect* rect = textObject.AddComponent<UIRect>();
@@ -65,10 +61,19 @@ bool ShowNoCameraNotice(World& world, const std::string& sceneName) {
     rect->anchorMax = {0.9f, 0.7f};
     rect->sizeDelta = {0.0f, 0.0f};
     UIText* text = textObject.AddComponent<UIText>();
-    text->text = message + "\nStart another scene with --scene NAME.";
+    text->text = message;
     text->fontSize = 28;
+    text->richText = false;
     text->alignment = TextAnchor::MiddleCenter;
     text->color = {1.0f, 0.85f, 0.4f, 1.0f};
+}
+
+bool ShowNoCameraNotice(World& world, const std::string& sceneName) {
+    if (world.FindComponent<Camera>())
+        return false;
+    const std::string message = "The scene '" + sceneName + "' has no camera, so nothing of it can be drawn.";
+    Log::Warning(message + " Add a camera tagged MainCamera to the scene file.");
+    ShowScreenNotice(world, "NoCameraNotice", message + "\nStart another scene with --scene NAME.");
     return true;
 }
 

@@ -25,4 +25,7 @@ std::string SceneNames(const std::vector<std::string>& files);
 // message on its own canvas, so the window is not just black. True when the notice was shown.
 bool ShowNoCameraNotice(World& world, const std::string& sceneName);
 
+// A message on a canvas of its own, above everything else (the object is called `name`).
+void ShowScreenNotice(World& world, const std::string& name, const std::string& message);
+
 } // namespace dz

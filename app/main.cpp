@@ -21,6 +21,21 @@ void Usage() {
                  "       dropzone --scenario FILE [--out FILE]\n");
 }
 
+// About 46 hours at 60 frames per second: more is a typing slip, not a run anyone waits for.
+constexpr long kMaxFrames = 10'000'000;
+
+// Digits only: "abc", "-1", "5x" and a 20-digit count are refused rather than read as 0, a
+// negative count or an endless run.
+bool ParseFrameCount(const std::string& text, long& out) {
+    if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long n = std::stol(text);
+    if (n > kMaxFrames)
+        return false;
+    out = n;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +62,12 @@ int main(int argc, char** argv) {
         else if (a == "--screenshot")
             screenshot = next();
         else if (a == "--frames") {
-            frames = std::strtol(next().c_str(), nullptr, 10);
+            const std::string text = next();
+            if (!ParseFrameCount(text, frames)) {
+                std::fprintf(stderr, "dropzone: --frames takes a whole number from 0 to %ld, not '%s'\n",
+                             kMaxFrames, text.c_str());
+                return 2;
+            }
             framesGiven = true;
         } else if (a == "--headless")
             headless = true;

@@ -1,5 +1,6 @@
 #include "engine/anim/AnimationClip.h"
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/math/Rotation.h"
 
@@ -7,14 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 namespace dz {
 namespace {
 
 bool AllFinite(const nlohmann::json& arr) {
     for (const auto& v : arr) {
-        if (!v.is_number() || !std::isfinite(v.get<double>())) {
+        if (float f; !JsonFloat(v, f)) {
             return false;
         }
     }
@@ -207,13 +207,15 @@ void AnimationCurve::Prepare() {
     }
 }
 
-ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
+namespace {
+
+ClipPtr ReadClip(const nlohmann::json& doc, const std::string& source) {
     if (!doc.is_object()) {
         Log::Error("animation clip " + source + ": not a JSON object");
         return nullptr;
     }
     auto clip = std::make_shared<AnimationClip>();
-    clip->name = doc.value("name", std::string());
+    clip->name = JsonValueOr(doc, "name", std::string());
     if (const auto w = doc.find("wrapMode"); w != doc.end()) {
         if (!w->is_string() || !ParseWrapMode(w->get<std::string>(), clip->wrapMode)) {
             Warn(source, "field wrapMode is not once/loop/pingpong/clampforever; using once");
@@ -238,7 +240,7 @@ ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
                     Warn(source, "tracks[" + std::to_string(i) + "] is not an object; skipped");
                     continue;
                 }
-                const std::string path = tr.value("path", std::string());
+                const std::string path = JsonValueOr(tr, "path", std::string());
                 for (const auto& p : props) {
                     if (const auto keys = tr.find(p.key); keys != tr.end()) {
                         AnimationCurve c;
@@ -259,18 +261,19 @@ ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
         for (size_t i = 0; i < curves->size(); ++i) {
             const auto& cj = (*curves)[i];
             const std::string where = "curves[" + std::to_string(i) + "]";
-            const std::string prop = cj.is_object() ? cj.value("property", std::string()) : std::string();
+            const std::string prop =
+                cj.is_object() ? JsonValueOr(cj, "property", std::string()) : std::string();
             const auto dot = prop.find('.');
             if (dot == std::string::npos || dot == 0 || dot + 1 == prop.size()) {
                 Warn(source, where + ".property must read Component.field; skipped");
                 continue;
             }
             AnimationCurve c;
-            c.path = cj.value("path", std::string());
+            c.path = JsonValueOr(cj, "path", std::string());
             c.property = CurveProperty::Float;
             c.component = prop.substr(0, dot);
             c.field = prop.substr(dot + 1);
-            ReadKeys(cj.value("keys", nlohmann::json()), c, 1, where + ".keys", source);
+            ReadKeys(JsonValueOr(cj, "keys", nlohmann::json()), c, 1, where + ".keys", source);
             if (!c.times.empty()) {
                 lastKey = std::max(lastKey, c.times.back());
                 clip->curves.push_back(std::move(c));
@@ -279,8 +282,8 @@ ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
     }
     clip->length = lastKey;
     if (const auto len = doc.find("length"); len != doc.end()) {
-        if (len->is_number() && std::isfinite(len->get<double>()) && len->get<double>() > 0) {
-            clip->length = len->get<float>();
+        if (float l; JsonFloat(*len, l) && l > 0) {
+            clip->length = l;
         } else {
             Warn(source, "field length is not a positive number; using the last key time");
         }
@@ -289,20 +292,20 @@ ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
         for (size_t i = 0; i < events->size(); ++i) {
             const auto& ej = (*events)[i];
             const std::string where = "events[" + std::to_string(i) + "]";
-            if (!ej.is_object() || !ej.contains("time") || !ej["time"].is_number() ||
-                !std::isfinite(ej["time"].get<double>()) || !ej.contains("function") ||
-                !ej["function"].is_string() || ej["function"].get<std::string>().empty()) {
+            float time = 0;
+            if (!ej.is_object() || !ej.contains("time") || !JsonFloat(ej["time"], time) ||
+                !ej.contains("function") || !ej["function"].is_string() ||
+                ej["function"].get<std::string>().empty()) {
                 Warn(source, where + " needs a finite time and a function name; skipped");
                 continue;
             }
             ClipEvent e;
-            e.time = std::clamp(ej["time"].get<float>(), 0.0f, std::max(clip->length, 0.0f));
+            e.time = std::clamp(time, 0.0f, std::max(clip->length, 0.0f));
             e.function = ej["function"].get<std::string>();
             e.message = InternMessage(e.function);
             if (const auto f = ej.find("float"); f != ej.end()) {
-                if (f->is_number() && std::isfinite(f->get<double>())) {
+                if (JsonFloat(*f, e.floatParameter)) {
                     e.hasFloat = true;
-                    e.floatParameter = f->get<float>();
                 } else {
                     Warn(source, where + ".float is not a finite number; ignored");
                 }
@@ -317,15 +320,22 @@ ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
     return clip;
 }
 
-ClipPtr LoadClipFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        Log::Error("animation clip " + path + ": cannot open the file");
+} // namespace
+
+ClipPtr ClipFromJson(const nlohmann::json& doc, const std::string& source) {
+    try {
+        return ReadClip(doc, source);
+    } catch (const std::exception& e) {
+        Log::Error("animation clip " + source + ": " + e.what());
         return nullptr;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
-        Log::Error("animation clip " + path + ": not valid JSON");
+}
+
+ClipPtr LoadClipFile(const std::string& path) {
+    nlohmann::json doc;
+    std::string error;
+    if (!ReadJsonFile(path, "animation clip " + path, doc, error)) {
+        Log::Error(error);
         return nullptr;
     }
     auto clip = ClipFromJson(doc, path);

@@ -1,13 +1,13 @@
 #include "engine/anim/AnimatorController.h"
 
 #include "engine/anim/ClipLibrary.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <unordered_map>
 
 namespace dz {
@@ -22,11 +22,7 @@ bool FiniteNumber(const nlohmann::json& j, const char* key, float& out) {
     if (it == j.end()) {
         return true;
     }
-    if (!it->is_number() || !std::isfinite(it->get<double>())) {
-        return false;
-    }
-    out = it->get<float>();
-    return true;
+    return JsonFloat(*it, out);
 }
 
 bool ParseParamType(const std::string& s, ParamType& t) {
@@ -73,12 +69,12 @@ ClipPtr ClipByName(const nlohmann::json& j, const std::string& where, const std:
 void ReadState(const nlohmann::json& sj, AnimatorController& ctl, AnimatorLayerDef& layer,
                const std::string& where, const std::string& source) {
     AnimatorStateDef st;
-    st.name = sj.value("name", std::string());
+    st.name = JsonValueOr(sj, "name", std::string());
     if (st.name.empty()) {
         Warn(source, where + " has no name; skipped");
         return;
     }
-    st.tag = sj.value("tag", std::string());
+    st.tag = JsonValueOr(sj, "tag", std::string());
     if (!FiniteNumber(sj, "speed", st.speed)) {
         Warn(source, where + ".speed is not a number; using 1");
         st.speed = 1;
@@ -95,18 +91,18 @@ void ReadState(const nlohmann::json& sj, AnimatorController& ctl, AnimatorLayerD
             st.loop = clip->wrapMode == WrapMode::Loop || clip->wrapMode == WrapMode::PingPong;
         }
     } else if (const auto b = sj.find("blend"); b != sj.end() && b->is_object()) {
-        st.blendParameter = ctl.FindParameter(b->value("parameter", std::string()));
+        st.blendParameter = ctl.FindParameter(JsonValueOr(*b, "parameter", std::string()));
         if (st.blendParameter < 0) {
             Warn(source, where + ".blend.parameter names no parameter; the first child plays");
         }
-        for (const auto& ch : b->value("children", nlohmann::json::array())) {
+        for (const auto& ch : JsonValueOr(*b, "children", nlohmann::json::array())) {
             float th = 0;
             if (!ch.is_object() || !FiniteNumber(ch, "threshold", th)) {
                 Warn(source, where + ".blend child needs a clip and a finite threshold; skipped");
                 continue;
             }
             if (ClipPtr clip =
-                    ClipByName(ch.value("clip", nlohmann::json()), where + ".blend child", source)) {
+                    ClipByName(JsonValueOr(ch, "clip", nlohmann::json()), where + ".blend child", source)) {
                 st.motions.push_back({clip, th});
             }
         }
@@ -136,8 +132,8 @@ void ReadTransition(const nlohmann::json& tj, const AnimatorController& ctl, Ani
                     std::vector<AnimatorTransitionDef>& anyList, const std::string& where,
                     const std::string& source) {
     AnimatorTransitionDef t;
-    const std::string from = tj.value("from", std::string());
-    const std::string to = tj.value("to", std::string());
+    const std::string from = JsonValueOr(tj, "from", std::string());
+    const std::string to = JsonValueOr(tj, "to", std::string());
     t.from = from == "Any" || from == "AnyState" ? -1 : FindState(layer, from);
     t.to = FindState(layer, to);
     if ((t.from < 0 && from != "Any" && from != "AnyState") || t.to < 0) {
@@ -155,12 +151,12 @@ void ReadTransition(const nlohmann::json& tj, const AnimatorController& ctl, Ani
         t.duration = 0.25f;
     }
     FiniteNumber(tj, "offset", t.offset);
-    t.canTransitionToSelf = tj.value("canTransitionToSelf", false);
-    for (const auto& cj : tj.value("conditions", nlohmann::json::array())) {
+    t.canTransitionToSelf = JsonValueOr(tj, "canTransitionToSelf", false);
+    for (const auto& cj : JsonValueOr(tj, "conditions", nlohmann::json::array())) {
         AnimatorCondition c;
-        const std::string p = cj.is_object() ? cj.value("parameter", std::string()) : std::string();
+        const std::string p = cj.is_object() ? JsonValueOr(cj, "parameter", std::string()) : std::string();
         c.parameter = ctl.FindParameter(p);
-        const std::string mode = cj.is_object() ? cj.value("mode", std::string("if")) : std::string();
+        const std::string mode = cj.is_object() ? JsonValueOr(cj, "mode", std::string("if")) : std::string();
         if (c.parameter < 0 || !ParseMode(mode, c.mode) || !FiniteNumber(cj, "threshold", c.threshold)) {
             Warn(source, where + " has a condition on '" + p + "' (" + mode +
                              ") that cannot be read; the transition is skipped");
@@ -191,25 +187,27 @@ int StringToHash(std::string_view s) {
     return static_cast<int>(h);
 }
 
-ControllerPtr ControllerFromJson(const nlohmann::json& doc, const std::string& source) {
+namespace {
+
+ControllerPtr ReadController(const nlohmann::json& doc, const std::string& source) {
     if (!doc.is_object()) {
         Log::Error("animator " + source + ": not a JSON object");
         return nullptr;
     }
     auto ctl = std::make_shared<AnimatorController>();
-    ctl->name = doc.value("name", source);
-    for (const auto& pj : doc.value("parameters", nlohmann::json::array())) {
+    ctl->name = JsonValueOr(doc, "name", source);
+    for (const auto& pj : JsonValueOr(doc, "parameters", nlohmann::json::array())) {
         AnimatorParameter p;
-        p.name = pj.is_object() ? pj.value("name", std::string()) : std::string();
-        if (p.name.empty() || !ParseParamType(pj.value("type", std::string("float")), p.type)) {
+        p.name = pj.is_object() ? JsonValueOr(pj, "name", std::string()) : std::string();
+        if (p.name.empty() || !ParseParamType(JsonValueOr(pj, "type", std::string("float")), p.type)) {
             Warn(source, "a parameter needs a name and a type float/int/bool/trigger; skipped");
             continue;
         }
         if (const auto d = pj.find("default"); d != pj.end()) {
             if (d->is_boolean()) {
                 p.defaultValue = d->get<bool>() ? 1.0f : 0.0f;
-            } else if (d->is_number() && std::isfinite(d->get<double>())) {
-                p.defaultValue = d->get<float>();
+            } else if (float v; JsonFloat(*d, v)) {
+                p.defaultValue = v;
             }
         }
         if (ctl->FindParameter(p.name) >= 0) {
@@ -218,7 +216,7 @@ ControllerPtr ControllerFromJson(const nlohmann::json& doc, const std::string& s
         }
         ctl->parameters.push_back(std::move(p));
     }
-    const auto layers = doc.value("layers", nlohmann::json::array());
+    const auto layers = JsonValueOr(doc, "layers", nlohmann::json::array());
     for (size_t li = 0; li < layers.size(); ++li) {
         const auto& lj = layers[li];
         const std::string lw = "layers[" + std::to_string(li) + "]";
@@ -227,17 +225,18 @@ ControllerPtr ControllerFromJson(const nlohmann::json& doc, const std::string& s
             continue;
         }
         AnimatorLayerDef layer;
-        layer.name = lj.value("name", li == 0 ? std::string("Base Layer") : "Layer " + std::to_string(li));
+        layer.name =
+            JsonValueOr(lj, "name", li == 0 ? std::string("Base Layer") : "Layer " + std::to_string(li));
         if (!FiniteNumber(lj, "weight", layer.weight)) {
             Warn(source, lw + ".weight is not a number; using 1");
         }
         layer.weight = li == 0 ? 1.0f : std::clamp(layer.weight, 0.0f, 1.0f);
-        for (const auto& m : lj.value("mask", nlohmann::json::array())) {
+        for (const auto& m : JsonValueOr(lj, "mask", nlohmann::json::array())) {
             if (m.is_string()) {
                 layer.mask.push_back(m.get<std::string>());
             }
         }
-        const auto states = lj.value("states", nlohmann::json::array());
+        const auto states = JsonValueOr(lj, "states", nlohmann::json::array());
         for (size_t si = 0; si < states.size(); ++si) {
             ReadState(states[si], *ctl, layer, lw + ".states[" + std::to_string(si) + "]", source);
         }
@@ -245,13 +244,13 @@ ControllerPtr ControllerFromJson(const nlohmann::json& doc, const std::string& s
             Warn(source, lw + " has no usable state; skipped");
             continue;
         }
-        const std::string def = lj.value("defaultState", std::string());
+        const std::string def = JsonValueOr(lj, "defaultState", std::string());
         layer.defaultState = def.empty() ? 0 : std::max(0, FindState(layer, def));
         if (!def.empty() && FindState(layer, def) < 0) {
             Warn(source, lw + ".defaultState '" + def + "' is not a state; the first state is used");
         }
         std::vector<AnimatorTransitionDef> anyList;
-        const auto trs = lj.value("transitions", nlohmann::json::array());
+        const auto trs = JsonValueOr(lj, "transitions", nlohmann::json::array());
         for (size_t ti = 0; ti < trs.size(); ++ti) {
             if (trs[ti].is_object()) {
                 ReadTransition(trs[ti], *ctl, layer, anyList, lw + ".transitions[" + std::to_string(ti) + "]",
@@ -265,16 +264,27 @@ ControllerPtr ControllerFromJson(const nlohmann::json& doc, const std::string& s
         Log::Error("animator " + source + ": no usable layer");
         return nullptr;
     }
-    ctl->rootMotionPath = doc.value("rootMotion", std::string());
+    ctl->rootMotionPath = JsonValueOr(doc, "rootMotion", std::string());
     if (const auto la = doc.find("lookAt"); la != doc.end() && la->is_object()) {
-        ctl->lookAtHead = la->value("head", std::string());
-        for (const auto& s : la->value("spine", nlohmann::json::array())) {
+        ctl->lookAtHead = JsonValueOr(*la, "head", std::string());
+        for (const auto& s : JsonValueOr(*la, "spine", nlohmann::json::array())) {
             if (s.is_string()) {
                 ctl->lookAtSpine.push_back(s.get<std::string>());
             }
         }
     }
     return ctl;
+}
+
+} // namespace
+
+ControllerPtr ControllerFromJson(const nlohmann::json& doc, const std::string& source) {
+    try {
+        return ReadController(doc, source);
+    } catch (const std::exception& e) {
+        Log::Error("animator " + source + ": " + e.what());
+        return nullptr;
+    }
 }
 
 ControllerPtr LoadController(const std::string& name) {
@@ -289,17 +299,13 @@ ControllerPtr LoadController(const std::string& name) {
         folder = "animators";
     }
     const std::string path = folder + "/" + name + ".json";
-    std::ifstream in(path);
     ControllerPtr ctl;
-    if (!in) {
-        Log::Error("animator " + path + ": cannot open the file");
+    nlohmann::json doc;
+    std::string error;
+    if (!ReadJsonFile(path, "animator " + path, doc, error)) {
+        Log::Error(error);
     } else {
-        const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-        if (doc.is_discarded()) {
-            Log::Error("animator " + path + ": not valid JSON");
-        } else {
-            ctl = ControllerFromJson(doc, path);
-        }
+        ctl = ControllerFromJson(doc, path);
     }
     cache[name] = ctl;
     return ctl;

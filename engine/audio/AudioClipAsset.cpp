@@ -21,6 +21,16 @@ struct ClipLoaderRegistrar {
                 }
                 return out;
             });
+        // A clip that does not load plays as a moment of silence (AudioClips has said why).
+        AssetRegistry::Get().SetStandIn(
+            AudioClipAsset::kKind, [](const std::string& name, const std::string&) {
+                // A name with no file at all is a mistake in the scene itself and fails its load.
+                if (!AudioClips::HasFile(name))
+                    return std::unique_ptr<Asset>();
+                auto asset = std::make_unique<AudioClipAsset>();
+                asset->clip = std::make_shared<AudioClip>(name, 44100, 1, std::vector<float>(441, 0.0f));
+                return std::unique_ptr<Asset>(std::move(asset));
+            });
     }
 };
 ClipLoaderRegistrar clipLoaderRegistrar;

@@ -2,13 +2,12 @@
 
 #include "engine/audio/Synth.h"
 #include "engine/audio/WavFile.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/scene/DataPaths.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,10 +37,12 @@ AudioClipPtr Build(Registry& r, const std::string& name) {
     fs::path wav = fs::path(r.folder) / (name + ".wav");
     std::error_code ec;
     if (fs::exists(json, ec)) {
-        std::ifstream in(json);
-        std::stringstream text;
-        text << in.rdbuf();
-        SynthResult result = SynthesiseClip(text.str(), name, RelativeToRoot(json.string()));
+        std::string text, error;
+        if (!ReadDataFile(json.string(), RelativeToRoot(json.string()), text, error)) {
+            Log::Warning("Audio: " + error + "; the clip '" + name + "' is silent");
+            return nullptr;
+        }
+        SynthResult result = SynthesiseClip(text, name, RelativeToRoot(json.string()));
         for (const std::string& w : result.warnings)
             Log::Warning("Audio: " + w);
         return result.clip;
@@ -58,6 +59,13 @@ AudioClipPtr Build(Registry& r, const std::string& name) {
 }
 
 } // namespace
+
+bool AudioClips::HasFile(const std::string& name) {
+    const Registry& r = State();
+    std::error_code ec;
+    return fs::exists(fs::path(r.folder) / (name + ".json"), ec) ||
+           fs::exists(fs::path(r.folder) / (name + ".wav"), ec);
+}
 
 AudioClipPtr AudioClips::Get(const std::string& name) {
     Registry& r = State();

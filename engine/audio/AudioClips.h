@@ -15,6 +15,8 @@ public:
     // The clip called `name`, or empty (logged once per name) when there is none or its data is
     // bad. Looks the name up in a map: call it when loading, not every frame.
     static AudioClipPtr Get(const std::string& name);
+    // Whether a file for the name is in the folder (it may still fail to load).
+    static bool HasFile(const std::string& name);
     // Adds or replaces a clip made in code.
     static void Register(const AudioClipPtr& clip);
     // Builds every clip in the folder now (at a loading screen), so no Get() builds later.

@@ -1,5 +1,7 @@
 #include "engine/audio/Synth.h"
 
+#include "engine/core/JsonFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -116,11 +118,11 @@ void ReadLayer(Reader& r, const json& j, const std::string& path, SynthLayer& l)
         bool ok = it->is_array() && !it->empty();
         for (size_t i = 0; ok && i < it->size(); ++i) {
             const json& p = (*it)[i];
-            ok = p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number() &&
-                 std::isfinite(p[0].get<double>()) && std::isfinite(p[1].get<double>()) &&
-                 p[0].get<double>() > 0;
+            float ratio = 0, gain = 0;
+            ok =
+                p.is_array() && p.size() == 2 && JsonFloat(p[0], ratio) && JsonFloat(p[1], gain) && ratio > 0;
             if (ok)
-                parts.emplace_back(p[0].get<float>(), p[1].get<float>());
+                parts.emplace_back(ratio, gain);
         }
         if (ok)
             l.partials = std::move(parts);
@@ -450,8 +452,13 @@ SynthResult SynthesiseClip(const std::string& text, const std::string& name, con
         result.warnings.push_back(file + ": not valid JSON; the clip is missing");
         return result;
     }
-    SynthDesc d = ParseSynthDesc(j, file, result.warnings);
-    result.clip = RenderSynth(d, name);
+    try {
+        SynthDesc d = ParseSynthDesc(j, file, result.warnings);
+        result.clip = RenderSynth(d, name);
+    } catch (const std::exception& e) {
+        result.warnings.push_back(file + ": " + e.what() + "; the clip is missing");
+        result.clip = nullptr;
+    }
     return result;
 }
 

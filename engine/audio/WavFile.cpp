@@ -1,5 +1,7 @@
 #include "engine/audio/WavFile.h"
 
+#include "engine/core/JsonFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -111,10 +113,9 @@ WavResult ParseWav(std::span<const std::byte> bytes, const std::string& file, co
 }
 
 WavResult LoadWavFile(const std::string& path, const std::string& clipName) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Fail(path, "cannot be opened");
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string raw, error;
+    if (!ReadDataFile(path, path, raw, error))
+        return {nullptr, error};
     std::string name = clipName.empty() ? std::filesystem::path(path).stem().string() : clipName;
     return ParseWav(std::as_bytes(std::span<const char>(raw)), path, name);
 }

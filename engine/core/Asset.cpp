@@ -11,6 +11,10 @@ void AssetRegistry::SetLoader(const std::string& kind, Loader loader) {
     loaders[kind] = std::move(loader);
 }
 
+void AssetRegistry::SetStandIn(const std::string& kind, StandIn make) {
+    standIns[kind] = std::move(make);
+}
+
 Asset* AssetRegistry::Find(const std::string& kind, const std::string& name) const {
     auto it = assets.find({kind, name});
     return it == assets.end() || !it->second->IsValid() ? nullptr : it->second.get();
@@ -36,6 +40,8 @@ Asset* AssetRegistry::Load(const std::string& kind, const std::string& name, std
         return nullptr;
     }
     std::unique_ptr<Asset> asset = loader->second(name, error);
+    if (auto standIn = standIns.find(kind); !asset && standIn != standIns.end())
+        asset = standIn->second(name, error);
     if (!asset) {
         if (error.empty())
             error = "no " + kind + " named '" + name + "'";

@@ -29,6 +29,13 @@ public:
     static AssetRegistry& Get();
 
     void SetLoader(const std::string& kind, Loader loader);
+    // Kinds that are content rather than a scene's structure (sounds, meshes) name a stand-in:
+    // when a file of theirs fails to load, the stand-in (a silent clip, an empty mesh) is kept
+    // under its name, so the failure is reported once and one bad file never stops a level. The
+    // stand-in is given the loader's error, to report where the loader has not, and returns null
+    // when there is nothing to stand in for (a name with no file is the scene's own mistake).
+    using StandIn = std::function<std::unique_ptr<Asset>(const std::string& name, const std::string& error)>;
+    void SetStandIn(const std::string& kind, StandIn make);
     // Finds a loaded asset or loads it; nullptr and an error text when it cannot.
     Asset* Load(const std::string& kind, const std::string& name, std::string& error);
     Asset* Find(const std::string& kind, const std::string& name) const;
@@ -38,6 +45,7 @@ public:
 
 private:
     std::map<std::string, Loader> loaders;
+    std::map<std::string, StandIn> standIns;
     std::map<std::pair<std::string, std::string>, std::unique_ptr<Asset>> assets;
     std::vector<std::unique_ptr<Asset>> retired;
 };

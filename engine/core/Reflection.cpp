@@ -176,6 +176,19 @@ bool ConvertNumber(const Value& v, double& out, std::string& e) {
     return false;
 }
 
+namespace {
+// A number bound for a float: checked in double, before narrowing turns 1e308 into infinity.
+bool ConvertFloat(const Value& v, double& out, std::string& e) {
+    if (!ConvertNumber(v, out, e))
+        return false;
+    if (std::fabs(out) > static_cast<double>(std::numeric_limits<float>::max())) {
+        e = "the number " + std::to_string(out) + " is out of range for a float";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool FieldTraits<bool>::Set(bool& x, const Value& v, std::string& e) {
     if (auto b = v.As<bool>()) {
         x = *b;
@@ -208,7 +221,7 @@ template <int N, class V> bool SetVector(V& x, const Value& v, std::string& e, c
         V out;
         for (int i = 0; i < N; ++i) {
             double d;
-            if (!ConvertNumber((*list)[i], d, e))
+            if (!ConvertFloat((*list)[i], d, e))
                 return false;
             out[i] = static_cast<float>(d);
         }
@@ -236,7 +249,7 @@ namespace {
 // Reads a short list of numbers (at most 4) into out; false with the first element's error.
 bool ListNumbers(const ValueList& list, double* out, std::string& e) {
     for (size_t i = 0; i < list.size(); ++i)
-        if (!ConvertNumber(list[i], out[i], e))
+        if (!ConvertFloat(list[i], out[i], e))
             return false;
     return true;
 }
@@ -308,6 +321,10 @@ bool SetEnumFromValue(const EnumInfo* info, int& out, const Value& v, std::strin
         return true;
     }
     if (auto i = v.As<int64_t>()) {
+        if (!std::in_range<int>(*i)) {
+            e = "the enum number " + std::to_string(*i) + " is out of range";
+            return false;
+        }
         out = static_cast<int>(*i);
         return true;
     }

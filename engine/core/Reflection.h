@@ -20,6 +20,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Value.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -30,6 +31,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dz {
@@ -179,15 +181,26 @@ requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct FieldTraits<T
     static FieldDesc Desc() { return FieldDesc{FieldType::Int, nullptr, nullptr, {}, {}, nullptr}; }
     static Value Get(const T& x) { return Value(static_cast<int64_t>(x)); }
     static bool Set(T& x, const Value& v, std::string& e) {
+        // A whole number is compared as one, so values near the ends of a 64-bit field are exact.
+        if (auto i = v.As<int64_t>()) {
+            if (!std::in_range<T>(*i)) {
+                e = "the number " + std::to_string(*i) + " is out of range for this field";
+                return false;
+            }
+            x = static_cast<T>(*i);
+            return true;
+        }
         double d;
         if (!ConvertNumber(v, d, e))
             return false;
-        if (d < static_cast<double>(std::numeric_limits<T>::min()) ||
-            d > static_cast<double>(std::numeric_limits<T>::max())) {
+        // Bounds as powers of two, exact in a double: [min, max + 1).
+        const double lo = static_cast<double>(std::numeric_limits<T>::min());
+        const double hi = 2.0 * static_cast<double>(std::numeric_limits<T>::max() / 2 + 1);
+        if (!(d >= lo && d < hi)) {
             e = "the number " + std::to_string(d) + " is out of range for this field";
             return false;
         }
-        x = static_cast<T>(static_cast<int64_t>(d));
+        x = static_cast<T>(d);
         return true;
     }
 };
@@ -208,6 +221,11 @@ struct FieldTraits<T> {
         double d;
         if (!ConvertNumber(v, d, e))
             return false;
+        // Checked before narrowing: 1e308 in a float would become infinity.
+        if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) {
+            e = "the number " + std::to_string(d) + " is out of range for this field";
+            return false;
+        }
         x = static_cast<T>(d);
         return true;
     }

@@ -705,13 +705,23 @@ void World::LoadScene(int index) {
     pendingScene.clear();
 }
 
-void World::LoadScene(std::string_view nameOrFile) {
+int World::SceneIndexOf(std::string_view nameOrFile) const {
     for (size_t i = 0; i < sceneFiles.size(); ++i)
-        if (std::filesystem::path(sceneFiles[i]).stem().string() == nameOrFile ||
-            sceneFiles[i] == nameOrFile) {
-            LoadScene(static_cast<int>(i));
-            return;
-        }
+        if (std::filesystem::path(sceneFiles[i]).stem().string() == nameOrFile || sceneFiles[i] == nameOrFile)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string World::SceneFileOf(std::string_view nameOrFile) const {
+    const int i = SceneIndexOf(nameOrFile);
+    return i >= 0 ? sceneFiles[i] : std::string(nameOrFile);
+}
+
+void World::LoadScene(std::string_view nameOrFile) {
+    if (const int i = SceneIndexOf(nameOrFile); i >= 0) {
+        LoadScene(i);
+        return;
+    }
     scenePending = true;
     pendingSceneIndex = -1;
     pendingScene = std::string(nameOrFile);

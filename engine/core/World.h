@@ -99,6 +99,9 @@ public:
     void SetSceneLoader(SceneLoadFunction loader) { sceneLoader = std::move(loader); }
     void LoadScene(int index);
     void LoadScene(std::string_view nameOrFile);
+    // The scene list's file for a scene name ("training") or file; anything else as it is.
+    std::string SceneFileOf(std::string_view nameOrFile) const;
+    int SceneIndexOf(std::string_view nameOrFile) const;
     int ActiveSceneIndex() const { return activeSceneIndex; }
     const std::string& ActiveSceneName() const { return activeSceneName; }
     // Records which scene is loaded, for loaders that build a scene themselves (the runner).

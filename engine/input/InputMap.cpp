@@ -1,5 +1,6 @@
 #include "engine/input/InputMap.h"
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -65,11 +66,11 @@ float ParseNumber(const json& obj, const char* field, float fallback, const std:
         return fallback;
     if (!it->is_number())
         Fail(where + "." + field, "expected a number");
-    double v = it->get<double>();
-    if (!std::isfinite(v) || (positive && v <= 0.0) || (!positive && v < 0.0))
+    float v = 0;
+    if (!JsonFloat(*it, v) || (positive && v <= 0.0f) || (!positive && v < 0.0f))
         Fail(where + "." + field,
              "expected a finite number " + std::string(positive ? "above 0" : "of 0 or more"));
-    return static_cast<float>(v);
+    return v;
 }
 
 bool ParseBool(const json& obj, const char* field, bool fallback, const std::string& where) {
@@ -364,17 +365,18 @@ void InputMap::Apply(const json& doc, std::string_view source) {
 
 InputMap InputMap::Load(const std::string& path) {
     InputMap map = Defaults();
-    std::ifstream in(path);
-    if (!in) {
-        Log::Warning(path + ": cannot read the input map; using the built-in defaults");
+    json doc;
+    std::string error;
+    if (!ReadJsonFile(path, path, doc, error)) {
+        Log::Error(error + "; using the built-in input defaults");
         return map;
     }
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
-        Log::Error(path + ": not valid JSON; using the built-in input defaults");
-        return map;
+    try {
+        map.Apply(doc, path);
+    } catch (const std::exception& e) {
+        Log::Error(path + ": " + e.what() + "; using the built-in input defaults");
+        return Defaults();
     }
-    map.Apply(doc, path);
     return map;
 }
 

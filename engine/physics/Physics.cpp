@@ -1,5 +1,6 @@
 #include "engine/physics/Physics.h"
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/CharacterMover.h"
@@ -189,14 +190,12 @@ void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
 }
 
 bool Physics::LoadSettings(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        Log::Warning("physics: " + path + ": cannot be read; default settings kept");
+    std::string text, error;
+    if (!ReadDataFile(path, path, text, error)) {
+        Log::Warning("physics: " + error + "; default settings kept");
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return ApplySettings(text.str(), path);
+    return ApplySettings(text, path);
 }
 
 bool Physics::ApplySettings(std::string_view jsonText, const std::string& source) {
@@ -207,8 +206,10 @@ bool Physics::ApplySettings(std::string_view jsonText, const std::string& source
     }
     if (j.contains("gravity")) {
         const auto& g = j["gravity"];
-        if (g.is_array() && g.size() == 3 && g[0].is_number() && g[1].is_number() && g[2].is_number()) {
-            SetGravity({g[0].get<float>(), g[1].get<float>(), g[2].get<float>()});
+        glm::vec3 v;
+        if (g.is_array() && g.size() == 3 && JsonFloat(g[0], v.x) && JsonFloat(g[1], v.y) &&
+            JsonFloat(g[2], v.z)) {
+            SetGravity(v);
         } else {
             Log::Warning("physics: " + source + ": gravity must be three numbers; kept");
         }
@@ -217,14 +218,14 @@ bool Physics::ApplySettings(std::string_view jsonText, const std::string& source
         const auto& list = j["ignoreLayerCollisions"];
         for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
             const auto& p = list[i];
-            bool ok = p.is_array() && p.size() == 2 && p[0].is_number_integer() && p[1].is_number_integer();
-            int a = ok ? p[0].get<int>() : -1, b = ok ? p[1].get<int>() : -1;
-            if (!ok || a < 0 || a >= kPhysicsLayerCount || b < 0 || b >= kPhysicsLayerCount) {
+            int64_t a = -1, b = -1;
+            if (!p.is_array() || p.size() != 2 || !JsonInteger(p[0], 0, kPhysicsLayerCount - 1, a) ||
+                !JsonInteger(p[1], 0, kPhysicsLayerCount - 1, b)) {
                 Log::Warning("physics: " + source + ": ignoreLayerCollisions[" + std::to_string(i) +
                              "] must be two layers 0..31; skipped");
                 continue;
             }
-            IgnoreLayerCollision(a, b, true);
+            IgnoreLayerCollision(static_cast<int>(a), static_cast<int>(b), true);
         }
         if (!list.is_array()) {
             Log::Warning("physics: " + source + ": ignoreLayerCollisions must be a list of layer pairs");

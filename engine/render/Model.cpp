@@ -1,5 +1,6 @@
 #include "engine/render/Model.h"
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/math/Rotation.h"
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace dz {
@@ -29,7 +31,10 @@ bool ReadVector(const nlohmann::json& j, const char* key, int n, float* out, con
             problem = where + ": '" + key + "' has a value that is not a finite number";
             return false;
         }
-        out[k] = v[k].get<float>();
+        if (!JsonFloat(v[k], out[k])) {
+            problem = where + ": '" + key + "' has a value out of range";
+            return false;
+        }
     }
     return true;
 }
@@ -66,8 +71,8 @@ bool ParseModel(const nlohmann::json& json, const std::string& source, MeshAsset
             continue;
         }
         ModelPart part;
-        part.name = p.value("name", std::string());
-        const std::string shape = p.value("shape", std::string("box"));
+        part.name = JsonValueOr(p, "name", std::string());
+        const std::string shape = JsonValueOr(p, "shape", std::string("box"));
         PrimitiveType type;
         if (!ParsePrimitiveType(shape, type)) {
             Log::Warning(where + ": unknown shape '" + shape + "', skipped");
@@ -93,9 +98,9 @@ bool ParseModel(const nlohmann::json& json, const std::string& source, MeshAsset
         part.material.name = part.name;
         part.material.colour = glm::vec4(colour[0], colour[1], colour[2], colour[3]);
         part.material.emission = glm::vec3(emission[0], emission[1], emission[2]);
-        part.material.unlit = p.value("unlit", false);
-        part.material.castShadows = p.value("castShadows", true);
-        const std::string blend = p.value("blend", std::string("opaque"));
+        part.material.unlit = JsonValueOr(p, "unlit", false);
+        part.material.castShadows = JsonValueOr(p, "castShadows", true);
+        const std::string blend = JsonValueOr(p, "blend", std::string("opaque"));
         if (!ParseBlend(blend, part.material.blend)) {
             Log::Warning(where + ": unknown blend '" + blend + "', using opaque");
         }
@@ -113,17 +118,16 @@ bool ParseModel(const nlohmann::json& json, const std::string& source, MeshAsset
 }
 
 bool LoadModelFile(const std::string& path, MeshAsset& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "model file '" + path + "' not found";
+    nlohmann::json json;
+    if (!ReadJsonFile(path, "model file " + path, json, error))
+        return false;
+    try {
+        return ParseModel(json, path, out, error);
+    } catch (const std::exception& e) {
+        error = "model file " + path + ": " + e.what();
+        out.parts.clear();
         return false;
     }
-    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_discarded()) {
-        error = "model file '" + path + "' is not valid JSON";
-        return false;
-    }
-    return ParseModel(json, path, out, error);
 }
 
 void RegisterRenderAssetLoaders() {
@@ -142,6 +146,14 @@ void RegisterRenderAssetLoaders() {
             return std::unique_ptr<Asset>();
         }
         return std::unique_ptr<Asset>(std::move(asset));
+    });
+    // A model that does not load draws nothing, and the level goes on.
+    AssetRegistry::Get().SetStandIn(MeshAsset::kKind, [](const std::string& name, const std::string& error) {
+        std::error_code ec;
+        if (!std::filesystem::exists(RenderDataPath("models/" + name + ".json"), ec))
+            return std::unique_ptr<MeshAsset>();
+        Log::Error(error + "; mesh '" + name + "' draws nothing");
+        return std::make_unique<MeshAsset>();
     });
     AssetRegistry::Get().SetLoader(TextureAsset::kKind, [](const std::string& name, std::string& error) {
         std::string file = name;

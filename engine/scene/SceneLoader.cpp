@@ -1,6 +1,7 @@
 #include "engine/scene/SceneLoader.h"
 
 #include "engine/core/Asset.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/math/Rotation.h"
@@ -10,8 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace dz {
 using nlohmann::json;
@@ -31,31 +30,8 @@ std::vector<std::string>& TemplateFolders() {
     return folders;
 }
 
-bool ReadJsonFile(const std::string& file, json& out, std::string& error) {
-    std::ifstream in(DataPath(file), std::ios::binary);
-    if (!in) {
-        error = file + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    try {
-        out = json::parse(text);
-    } catch (const json::parse_error& e) {
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
-        error = file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": malformed JSON";
-        return false;
-    }
-    return true;
+bool ReadSceneJson(const std::string& file, json& out, std::string& error) {
+    return ReadJsonFile(DataPath(file), RelativeToRoot(file), out, error);
 }
 
 // Splits "Camera#1" into the type and the index among components of that type.
@@ -129,8 +105,8 @@ public:
         }
         if (auto v = j.find("layer"); v != j.end()) {
             int layer = -1;
-            if (v->is_number_integer())
-                layer = v->get<int>();
+            if (int64_t n; JsonInteger(*v, 0, kLayerCount - 1, n))
+                layer = static_cast<int>(n);
             else if (v->is_string())
                 layer = LayerFromName(v->get<std::string>());
             if (layer < 0 || layer >= kLayerCount)
@@ -228,11 +204,9 @@ private:
             auto numbers = [&](size_t n, glm::vec4& out) {
                 if (!v.is_array() || v.size() != n)
                     return false;
-                for (size_t i = 0; i < n; ++i) {
-                    if (!v[i].is_number() || !std::isfinite(v[i].get<double>()))
+                for (size_t i = 0; i < n; ++i)
+                    if (!JsonFloat(v[i], out[static_cast<int>(i)]))
                         return false;
-                    out[static_cast<int>(i)] = v[i].get<float>();
-                }
                 return true;
             };
             glm::vec4 x(0);
@@ -407,7 +381,7 @@ std::unique_ptr<Asset> LoadTemplateAsset(const std::string& name, std::string& e
         return nullptr;
     }
     json doc;
-    if (!ReadJsonFile(file, doc, error))
+    if (!ReadSceneJson(file, doc, error))
         return nullptr;
     stack.push_back(name);
     Builder b(*world, file);
@@ -416,7 +390,8 @@ std::unique_ptr<Asset> LoadTemplateAsset(const std::string& name, std::string& e
         root = b.BuildObject(doc, nullptr, "", 0);
         if (root && !b.ResolveFields())
             root = nullptr;
-    } catch (const json::exception& e) {
+    } catch (const std::exception& e) {
+        // Nothing a template holds may escape as an exception: it becomes this template's error.
         root = nullptr;
         if (b.Error().empty())
             error = file + ": " + e.what();
@@ -469,7 +444,7 @@ bool SceneLoader::LoadSceneJson(World& world, const json& scene, const std::stri
             b.DiscardAll();
             return false;
         }
-    } catch (const json::exception& e) {
+    } catch (const std::exception& e) {
         error = label + ": " + e.what();
         b.DiscardAll();
         return false;
@@ -481,25 +456,21 @@ bool SceneLoader::LoadSceneJson(World& world, const json& scene, const std::stri
 bool SceneLoader::LoadSceneText(World& world, const std::string& text, const std::string& label,
                                 std::string& error) {
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = label + ": malformed JSON at byte " + std::to_string(e.byte);
+    if (!ParseJsonText(text, label, doc, error))
         return false;
-    }
     return LoadSceneJson(world, doc, label, error);
 }
 
 bool SceneLoader::LoadSceneFile(World& world, const std::string& file, std::string& error) {
     json doc;
-    if (!ReadJsonFile(file, doc, error))
+    if (!ReadSceneJson(file, doc, error))
         return false;
     return LoadSceneJson(world, doc, RelativeToRoot(file), error);
 }
 
 bool SceneLoader::ReadSceneList(std::vector<std::string>& files, std::string& error) {
     json list;
-    if (!ReadJsonFile("data/scenes.json", list, error))
+    if (!ReadSceneJson("data/scenes.json", list, error))
         return false;
     if (!list.is_object() || !list.contains("scenes") || !list["scenes"].is_array()) {
         error = "data/scenes.json: expected {\"scenes\": [file, ...]}";

@@ -3,6 +3,7 @@
 #include "engine/core/Asset.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/math/NumberText.h"
 
 #include <nlohmann/json.hpp>
@@ -14,28 +15,6 @@ using nlohmann::json;
 
 namespace {
 
-const char* JsonKind(const json& j) {
-    switch (j.type()) {
-    case json::value_t::null:
-        return "null";
-    case json::value_t::boolean:
-        return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-        return "an integer";
-    case json::value_t::number_float:
-        return "a number";
-    case json::value_t::string:
-        return "a string";
-    case json::value_t::array:
-        return "an array";
-    case json::value_t::object:
-        return "an object";
-    default:
-        return "something else";
-    }
-}
-
 bool NumberOf(const json& j, double& out) {
     if (!j.is_number())
         return false;
@@ -45,7 +24,7 @@ bool NumberOf(const json& j, double& out) {
 
 bool Vector(const json& j, size_t n, ValueList& out, std::string& error, const char* what) {
     if (!j.is_array() || j.size() != n) {
-        error = std::string("expected ") + what + ", got " + JsonKind(j);
+        error = std::string("expected ") + what + ", got " + JsonKindName(j);
         return false;
     }
     for (const json& e : j) {
@@ -66,29 +45,34 @@ bool JsonToValue(const json& j, const FieldDesc& desc, const PathResolver& resol
     switch (desc.type) {
     case FieldType::Bool:
         if (!j.is_boolean()) {
-            error = std::string("expected true or false, got ") + JsonKind(j);
+            error = std::string("expected true or false, got ") + JsonKindName(j);
             return false;
         }
         out = Value(j.get<bool>());
         return true;
     case FieldType::Int: {
-        if (j.is_number_integer()) {
-            out = Value(j.get<int64_t>());
+        int64_t i;
+        if (JsonInteger(j, INT64_MIN, INT64_MAX, i)) {
+            out = Value(i);
             return true;
+        }
+        if (j.is_number_integer()) {
+            error = "the number " + j.dump() + " is out of range for a whole number";
+            return false;
         }
         double d;
         if (NumberOf(j, d) && d == std::trunc(d) && std::fabs(d) < 9e15) {
             out = Value(static_cast<int64_t>(d));
             return true;
         }
-        error = std::string("expected a whole number, got ") + JsonKind(j);
+        error = std::string("expected a whole number, got ") + JsonKindName(j);
         return false;
     }
     case FieldType::Float:
     case FieldType::Double: {
         double d;
         if (!NumberOf(j, d)) {
-            error = std::string("expected a number, got ") + JsonKind(j);
+            error = std::string("expected a number, got ") + JsonKindName(j);
             return false;
         }
         out = Value(d);
@@ -96,7 +80,7 @@ bool JsonToValue(const json& j, const FieldDesc& desc, const PathResolver& resol
     }
     case FieldType::String:
         if (!j.is_string()) {
-            error = std::string("expected a string, got ") + JsonKind(j);
+            error = std::string("expected a string, got ") + JsonKindName(j);
             return false;
         }
         out = Value(j.get<std::string>());
@@ -135,11 +119,11 @@ bool JsonToValue(const json& j, const FieldDesc& desc, const PathResolver& resol
             out = Value(j.get<std::string>());
             return true;
         }
-        if (j.is_number_integer()) {
-            out = Value(EnumValue{static_cast<int>(j.get<int64_t>())});
+        if (int64_t i; JsonInteger(j, INT32_MIN, INT32_MAX, i)) {
+            out = Value(EnumValue{static_cast<int>(i)});
             return true;
         }
-        error = std::string("expected an enum name or number, got ") + JsonKind(j);
+        error = std::string("expected an enum name or number, got ") + JsonKindName(j);
         return false;
     case FieldType::ObjectRef:
     case FieldType::ComponentRef: {
@@ -148,8 +132,8 @@ bool JsonToValue(const json& j, const FieldDesc& desc, const PathResolver& resol
             return true;
         }
         if (!j.is_string()) {
-            error =
-                std::string("expected a path such as \"Player/MouseControl\" or null, got ") + JsonKind(j);
+            error = std::string("expected a path such as \"Player/MouseControl\" or null, got ") +
+                    JsonKindName(j);
             return false;
         }
         Handle h;
@@ -167,14 +151,14 @@ bool JsonToValue(const json& j, const FieldDesc& desc, const PathResolver& resol
             return true;
         }
         if (!j.is_string()) {
-            error = std::string("expected the name of a ") + desc.assetKind + ", got " + JsonKind(j);
+            error = std::string("expected the name of a ") + desc.assetKind + ", got " + JsonKindName(j);
             return false;
         }
         out = Value(j.get<std::string>());
         return true;
     case FieldType::Array: {
         if (!j.is_array()) {
-            error = std::string("expected an array, got ") + JsonKind(j);
+            error = std::string("expected an array, got ") + JsonKindName(j);
             return false;
         }
         ValueList list;

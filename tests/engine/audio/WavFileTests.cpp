@@ -203,7 +203,7 @@ TEST(WavFile, LoadsFromDiskAndReportsMissingFiles) {
 
     r = LoadWavFile((dir / "gone.wav").string());
     EXPECT_FALSE(r.clip);
-    EXPECT_NE(r.error.find("gone.wav: cannot be opened"), std::string::npos);
+    EXPECT_NE(r.error.find("gone.wav: no such file"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 

@@ -178,10 +178,10 @@ TEST(InputMap, UnreadableFilesFallBackToTheDefaults) {
     std::ofstream(path) << "{ \"axes\": [ oops";
     LogCapture log;
     InputMap m = InputMap::Load(path);
-    EXPECT_TRUE(log.Contains(path + ": not valid JSON"));
+    EXPECT_TRUE(log.Contains(path + ":1:"));
     EXPECT_EQ(m.ToJson(), InputMap::Defaults().ToJson());
     InputMap missing = InputMap::Load(path + ".absent");
-    EXPECT_TRUE(log.Contains("cannot read the input map"));
+    EXPECT_TRUE(log.Contains(".absent: no such file; using the built-in input defaults"));
     ExpectEveryName(missing);
     std::remove(path.c_str());
 }

@@ -132,7 +132,7 @@ TEST_F(SceneLoaderTest, BadDataFailsCleanlyWithAnErrorNamingFileObjectComponentA
         {R"({"objects": [{"name": "A", "colour": 1}]})", {"unknown key 'colour'"}},
         {R"({"objects": [{"name": "A", "transform": {"position": [1, 2]}}]})", {"'A'", "position"}},
         {R"({"objects": [{"name": "A", "layer": 77}]})", {"'layer'"}},
-        {R"({"objects": [{"name": "A"}, )", {"test.json", "malformed JSON"}},
+        {R"({"objects": [{"name": "A"}, )", {"test.json:1:", "unexpected end of input"}},
         {R"([1, 2, 3])", {"'objects'"}},
     };
     LogCapture quiet;
