@@ -30,8 +30,11 @@ std::string CreateSchemaSql() {
 
 enum class OpenResult {
     Ok,
-    Unreadable, // the file is there but is not readable progress: move it aside
-    Failed,     // could not open for another reason (locked, out of memory): leave the file alone
+    Unreadable, // SQLite says the file is damaged or no database, or it is not our progress:
+                // move it aside
+    Newer,      // progress of a newer build: leave it exactly as it is
+    Failed,     // could not open for another reason (read-only, full disk, locked, out of memory):
+                // leave the file alone
 };
 
 // Resets a statement when leaving scope, so no read keeps a snapshot of the file open.
@@ -43,22 +46,38 @@ struct ResetOnExit {
     }
 };
 
+// Only SQLite's own verdict that the file is damaged or no database at all puts a file aside. A
+// file that cannot be written (read-only, another owner's, a full disk) or is busy is someone's
+// progress all the same.
 bool IsUnreadableCode(int code) {
     switch (code & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_READONLY:
-    case SQLITE_AUTH:
     case SQLITE_FORMAT:
-    case SQLITE_SCHEMA:
-    case SQLITE_ERROR: // a statement of ours that does not fit the file's tables
         return true;
     default:
         return false;
     }
+}
+
+// How a file is opened: for writing; for reading; or for reading a file that nothing may change
+// while it is open, without the locks and index files that need a writable folder.
+enum class Access { ReadWrite, ReadOnly, Immutable };
+
+// A path as a file: URI (SQLite reads %XX escapes there).
+std::string UriPath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
+            static const char* hex = "0123456789ABCDEF";
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 const char* TypeName(int sqliteType) {
@@ -82,7 +101,9 @@ std::string Quoted(std::string_view key) {
 
 struct KeyValueStore::Impl {
     sqlite3* db = nullptr;
-    std::string path; // "" in memory
+    std::string path;      // "" in memory
+    bool readOnly = false; // opened for reading only: every write is refused
+    std::unordered_set<std::string> readOnlyLogged;
     sqlite3_stmt* get = nullptr;
     sqlite3_stmt* set = nullptr;
     sqlite3_stmt* has = nullptr;
@@ -108,6 +129,8 @@ struct KeyValueStore::Impl {
             db = nullptr;
         }
         path.clear();
+        readOnly = false;
+        readOnlyLogged.clear();
         mismatchLogged.clear();
         nonFiniteLogged.clear();
         errorsLogged.clear();
@@ -144,7 +167,7 @@ struct KeyValueStore::Impl {
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
-    enum class Layout { Empty, Ours, Foreign };
+    enum class Layout { Empty, Ours, Foreign, Newer };
 
     // What the file holds, read without writing to it. One statement reads all three, so they
     // come from one snapshot even while another process is creating the table.
@@ -174,6 +197,10 @@ struct KeyValueStore::Impl {
         } else if (appId != kApplicationId) {
             layout = Layout::Foreign;
             why = "not a progress file";
+        } else if (version > kSchemaVersion) {
+            layout = Layout::Newer;
+            why = "progress layout version " + std::to_string(version) +
+                  " of a newer build; this build reads " + std::to_string(kSchemaVersion);
         } else if (version != kSchemaVersion) {
             layout = Layout::Foreign;
             why = "progress layout version " + std::to_string(version) + ", expected " +
@@ -181,7 +208,9 @@ struct KeyValueStore::Impl {
         } else {
             layout = Layout::Ours;
         }
-        return layout == Layout::Foreign ? OpenResult::Unreadable : OpenResult::Ok;
+        return layout == Layout::Foreign ? OpenResult::Unreadable
+               : layout == Layout::Newer ? OpenResult::Newer
+                                         : OpenResult::Ok;
     }
 
     // Creates the table in an empty file under a write lock, so that two processes opening one
@@ -224,6 +253,9 @@ struct KeyValueStore::Impl {
             int rc = sqlite3_prepare_v3(db, e.sql, -1, SQLITE_PREPARE_PERSISTENT, e.stmt, nullptr);
             if (rc != SQLITE_OK) {
                 OpenResult r = Classify(rc, why);
+                // A statement of ours that does not fit the file's tables: not our layout.
+                if ((rc & 0xff) == SQLITE_ERROR || (rc & 0xff) == SQLITE_SCHEMA)
+                    r = OpenResult::Unreadable;
                 why = "unexpected table layout (" + why + ")";
                 return r;
             }
@@ -234,13 +266,16 @@ struct KeyValueStore::Impl {
     // Opens `file` (":memory:" for memory). On failure the connection is closed again. Nothing
     // is written to a file before it is known to be ours or empty, so what is moved aside is
     // exactly what was found.
-    OpenResult OpenConnection(const std::string& file, std::string& why) {
+    OpenResult OpenConnection(const std::string& file, std::string& why, Access access = Access::ReadWrite) {
         CloseConnection();
         bool inMemory = file == ":memory:";
         if (!inMemory) {
             storefile::FileKind kind = storefile::LookAt(file, why);
-            if (kind == storefile::FileKind::NotSQLite || kind == storefile::FileKind::Unreadable) {
+            if (kind == storefile::FileKind::NotSQLite) {
                 return OpenResult::Unreadable;
+            }
+            if (kind == storefile::FileKind::Unreadable) {
+                return OpenResult::Failed;
             }
         }
         // Some steps of opening (changing the journal mode, recovering another process's log)
@@ -249,7 +284,7 @@ struct KeyValueStore::Impl {
         OpenResult result;
         for (;;) {
             lastOpenError = SQLITE_OK;
-            result = Connect(file, inMemory, why);
+            result = Connect(file, inMemory, access, why);
             if (result == OpenResult::Ok) {
                 break;
             }
@@ -261,22 +296,33 @@ struct KeyValueStore::Impl {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         path = inMemory ? std::string() : file;
+        readOnly = access != Access::ReadWrite;
         lastSync = std::chrono::steady_clock::now();
         return OpenResult::Ok;
     }
 
-    OpenResult Connect(const std::string& file, bool inMemory, std::string& why) {
-        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    OpenResult Connect(const std::string& file, bool inMemory, Access access, std::string& why) {
+        int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+        flags |=
+            access == Access::ReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+        // Immutable: SQLite neither locks the file nor makes its -shm index, so a file in a folder
+        // that cannot be written to (or on a full disk) still reads.
+        const std::string name =
+            inMemory ? file
+            : access == Access::Immutable
+                ? "file:" + UriPath(file) + "?immutable=1"
+                : "file:" + UriPath(file) + (access == Access::ReadOnly ? "?mode=ro" : "");
+        int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
         if (rc != SQLITE_OK) {
             why = ErrorText();
-            return storefile::FileExists(file) ? OpenResult::Unreadable : OpenResult::Failed;
+            lastOpenError = rc;
+            return OpenResult::Failed;
         }
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
         sqlite3_extended_result_codes(db, 1);
-        if (sqlite3_db_readonly(db, "main") == 1) {
+        if (access == Access::ReadWrite && sqlite3_db_readonly(db, "main") == 1) {
             why = "the file is read-only";
-            return OpenResult::Unreadable;
+            return OpenResult::Failed;
         }
         if (!inMemory) {
             std::string verdict;
@@ -294,6 +340,9 @@ struct KeyValueStore::Impl {
         // Our statements only compile against our table: that checks its columns.
         if (result == OpenResult::Ok && layout == Layout::Ours) {
             result = PrepareStatements(why);
+        }
+        if (access != Access::ReadWrite) {
+            return result; // reads only: nothing is changed or created
         }
         if (result == OpenResult::Ok && !inMemory) {
             result = UseWriteAheadLog(file, why);
@@ -333,6 +382,13 @@ struct KeyValueStore::Impl {
     // Steps a write statement whose parameters are bound; logs a failure once per kind.
     bool StepWrite(sqlite3_stmt* stmt, std::string_view key) {
         ResetOnExit reset{stmt};
+        if (readOnly) {
+            if (readOnlyLogged.emplace(key).second) {
+                Log::Error("Saved progress: " + path + " can only be read; " + Quoted(key) +
+                           " was not saved");
+            }
+            return false;
+        }
         int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) {
             if (!path.empty()) {
@@ -403,6 +459,10 @@ const std::string& KeyValueStore::Path() const {
     return impl->path;
 }
 
+bool KeyValueStore::ReadOnly() const {
+    return impl->readOnly;
+}
+
 bool KeyValueStore::OpenDefault() {
     return Open(DefaultDataDir());
 }
@@ -432,6 +492,33 @@ bool KeyValueStore::Open(const std::string& folder) {
         return false;
     }
     OpenResult result = impl->OpenConnection(file, error);
+    if (result == OpenResult::Newer) {
+        Log::Error("Saved progress: " + file + " holds progress from a newer build of the game (" + error +
+                   "); it is left unchanged, and this run keeps progress in memory only");
+        impl->OpenMemory();
+        return false;
+    }
+    if (result == OpenResult::Failed && storefile::FileExists(file)) {
+        // It may still be read: show the progress, refuse the writes.
+        const std::string why = error;
+        for (Access access : {Access::ReadOnly, Access::Immutable}) {
+            result = impl->OpenConnection(file, error, access);
+            if (result != OpenResult::Failed)
+                break;
+        }
+        if (result == OpenResult::Ok) {
+            Log::Error("Saved progress: " + file + " cannot be written (" + why +
+                       "); progress is shown as it is and nothing is saved this run");
+            return true;
+        }
+        if (result == OpenResult::Newer) {
+            Log::Error("Saved progress: " + file + " holds progress from a newer build of the game (" +
+                       error + "); it is left unchanged, and this run keeps progress in memory only");
+            impl->OpenMemory();
+            return false;
+        }
+        error = why;
+    }
     if (result == OpenResult::Unreadable) {
         std::string moveError;
         std::string aside = storefile::MoveAside(file, moveError);

@@ -5,8 +5,10 @@
 // written; after a power cut at most about the last second of writes may be missing (call
 // SyncIfDue once a frame to keep it so). An absent key reads 0, 0.0 or "". Reading a key that
 // holds another type gives the asked type's absent value and logs that once per key. A file
-// that cannot be read is moved aside and the game starts with empty progress; the store never
-// throws and never crashes the game. docs/store.md has the file format and the recovery rules.
+// that SQLite finds damaged or no database (or that is not our progress) is moved aside and the
+// game starts with empty progress; a file that only cannot be written opens for reading, and one
+// from a newer build is left untouched. The store never throws and never crashes the game.
+// docs/store.md has the file format and the recovery rules.
 //
 // One store is used from one thread. Several processes may share one file: a writer waits for
 // another (up to a few seconds) instead of failing.
@@ -44,6 +46,9 @@ public:
     // The file in use, or "" when the store is in memory.
     const std::string& Path() const;
     bool OnDisk() const { return !Path().empty(); }
+    // A file that can be read but not written (read-only, another user's, a full disk): its
+    // progress reads as it is and every write is refused (logged once per key).
+    bool ReadOnly() const;
 
     // Writes return true once the value is committed, false when it could not be (logged).
     bool SetInt(std::string_view key, std::int64_t value);

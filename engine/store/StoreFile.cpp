@@ -88,6 +88,11 @@ bool FileExists(const std::string& path) {
 namespace {
 
 FileKind LookOnce(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        why = "a folder, not a database";
+        return FileKind::NotSQLite;
+    }
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         if (errno == ENOENT) {

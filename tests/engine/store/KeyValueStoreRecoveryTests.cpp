@@ -94,12 +94,11 @@ TEST(StoreRecovery, DamagedPagesAreMovedAside) {
     ExpectMovedAside(folder, "progress.db.corrupt-1", bytes);
 }
 
+// (A newer layout of our own is left alone: StoreEnvironment.ProgressOfANewerBuildIsLeftUntouched.)
 TEST(StoreRecovery, OtherLayoutsAreMovedAside) {
     const char* layouts[] = {
         "CREATE TABLE scores (name TEXT, points INTEGER);", // someone else's file
         "CREATE TABLE progress (key TEXT PRIMARY KEY, value); PRAGMA user_version = 1;", // no application id
-        "CREATE TABLE progress (key TEXT PRIMARY KEY, value);"
-        "PRAGMA application_id = 1146769479; PRAGMA user_version = 7;", // a newer layout
         "CREATE TABLE progress (name TEXT);"
         "PRAGMA application_id = 1146769479; PRAGMA user_version = 1;", // our id, wrong columns
     };
