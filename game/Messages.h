@@ -152,13 +152,13 @@ DZ_MESSAGE(JumpLand,           None,       ToObject,  Optional, "none",         
 
 // ---- damage (game/enemies/Damage.h sends ApplyDamage upward from a struck collider) ----
 // Bullets, arrows, rockets, the knife, blasts, the buggy.
-DZ_MESSAGE(ApplyDamage,        Number,     Upward,    Optional, "damage amount",     Types("HealthControllerPlayer"));
+DZ_MESSAGE(ApplyDamage,        Number,     Upward,    Optional, "damage amount",     Types("HealthControllerPlayer SoldierHealth SoldierHitBox"));
 // The launcher's projectile, a beast's leap or bite, the drone's shot (to the root of what it hit).
 DZ_MESSAGE_WAY(ApplyDamageToTarget, ApplyDamage, ToObject, Optional);
 // A zombie's attack, the wrecked buggy's 1000 on the player.
 DZ_MESSAGE_WAY(ApplyDamageRequired, ApplyDamage, ToObject, Required);
 DZ_MESSAGE(ApplyKnifeDamage,   Float,      Upward,    Optional, "the knife's damage", NotBuilt("BeastDamageNew"));
-DZ_MESSAGE(Damage,             Int,        Upward,    Optional, "run-over damage, always 500", Exempt("receivers come with the enemies"));
+DZ_MESSAGE(Damage,             Int,        Upward,    Optional, "run-over damage, always 500", Types("SoldierHealth SoldierHitBox"));
 
 // ---- weapons ----
 DZ_MESSAGE(SetUp,              FloatArray, Upward,    Required, "the projectile's set-up values", Exempt("receivers come with the bullets"));

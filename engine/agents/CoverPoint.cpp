@@ -13,7 +13,7 @@
 namespace dz {
 
 void CoverPoint::Reflect(TypeBuilder<CoverPoint>& t) {
-    t.Field("low", &CoverPoint::low);
+    DZ_FIELDS(t, low);
 }
 DZ_REGISTER_COMPONENT(CoverPoint)
 

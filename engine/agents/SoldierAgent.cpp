@@ -38,19 +38,9 @@ float Flat(const glm::vec3& a, const glm::vec3& b) {
 
 void SoldierAgent::Reflect(TypeBuilder<SoldierAgent>& t) {
     using S = SoldierAgent;
-    t.Field("targetTag", &S::targetTag);
-    t.Field("sightRange", &S::sightRange);
-    t.Field("sightAngle", &S::sightAngle);
-    t.Field("crouchRangeScale", &S::crouchRangeScale);
-    t.Field("proneRangeScale", &S::proneRangeScale);
-    t.Field("lightLevel", &S::lightLevel);
-    t.Field("awarenessRate", &S::awarenessRate);
-    t.Field("closeAwarenessBoost", &S::closeAwarenessBoost);
-    t.Field("awarenessDecay", &S::awarenessDecay);
-    t.Field("hearingRadius", &S::hearingRadius);
-    t.Field("perceptionInterval", &S::perceptionInterval);
-    t.Field("transparentTag", &S::transparentTag);
-    t.Field("reactionTime", &S::reactionTime);
+    DZ_FIELDS(t, targetTag, sightRange, sightAngle, crouchRangeScale, proneRangeScale, lightLevel,
+              awarenessRate, closeAwarenessBoost, awarenessDecay, hearingRadius, perceptionInterval,
+              transparentTag, reactionTime);
     t.Property<float>(
         "baseSpread", [](const S& s) { return s.aim.baseSpread; },
         [](S& s, const float& v) { s.aim.baseSpread = v; });
@@ -72,62 +62,16 @@ void SoldierAgent::Reflect(TypeBuilder<SoldierAgent>& t) {
     t.Property<float>(
         "nearMissOffset", [](const S& s) { return s.aim.nearMissOffset; },
         [](S& s, const float& v) { s.aim.nearMissOffset = v; });
-    t.Field("bulletTemplate", &S::bulletTemplate);
-    t.Field("burstCount", &S::burstCount);
-    t.Field("fireInterval", &S::fireInterval);
-    t.Field("burstPause", &S::burstPause);
-    t.Field("magazine", &S::magazine);
-    t.Field("reloadTime", &S::reloadTime);
-    t.Field("maxFireRange", &S::maxFireRange);
-    t.Field("grenadeTemplate", &S::grenadeTemplate);
-    t.Field("grenades", &S::grenades);
-    t.Field("throwRange", &S::throwRange);
-    t.Field("throwCooldown", &S::throwCooldown);
-    t.Field("throwAngle", &S::throwAngle);
-    t.Field("walkSpeed", &S::walkSpeed);
-    t.Field("runSpeed", &S::runSpeed);
-    t.Field("turnSpeed", &S::turnSpeed);
-    t.Field("patrolRoute", &S::patrolRoute);
-    t.Field("waitAtWaypoint", &S::waitAtWaypoint);
-    t.Field("coverSearchRadius", &S::coverSearchRadius);
-    t.Field("preferredRange", &S::preferredRange);
-    t.Field("peekTime", &S::peekTime);
-    t.Field("hideTime", &S::hideTime);
-    t.Field("loseContactTime", &S::loseContactTime);
-    t.Field("searchTime", &S::searchTime);
-    t.Field("suspiciousTime", &S::suspiciousTime);
-    t.Field("fleeRadius", &S::fleeRadius);
-    t.Field("fleeDistance", &S::fleeDistance);
-    t.Field("eye", &S::eye);
-    t.Field("muzzle", &S::muzzle);
-    t.Field("muzzleFlash", &S::muzzleFlash);
-    t.Field("hand", &S::hand);
-    t.Field("squad", &S::squad);
-    t.Field("animation", &S::animation);
-    // Found at run time; a clone re-finds them, and its own mover is its copy.
-    t.InternalRef(&S::mover).InternalRef(&S::target).InternalRef(&S::targetMover);
-    t.Field("idleClip", &S::idleClip);
-    t.Field("walkClip", &S::walkClip);
-    t.Field("runClip", &S::runClip);
-    t.Field("crouchClip", &S::crouchClip);
-    t.Field("aimClip", &S::aimClip);
-    t.Field("fireClip", &S::fireClip);
-    t.Field("reloadClip", &S::reloadClip);
-    t.Field("throwClip", &S::throwClip);
-    t.Field("hitClip", &S::hitClip);
-    t.Field("state", &S::state);
-    t.Field("phase", &S::phase);
-    t.Field("awareness", &S::awareness);
-    t.Field("targetVisible", &S::targetVisible);
-    t.Field("crouched", &S::crouched);
-    t.Field("firing", &S::firing);
-    t.Field("ammo", &S::ammo);
-    t.Field("shotsFired", &S::shotsFired);
-    t.Field("shotsOnTarget", &S::shotsOnTarget);
-    t.Field("coverSpot", &S::coverSpot);
-    t.Field("lastKnownPosition", &S::lastKnownPosition);
-    t.Field("noticedTime", &S::noticedTime);
-    t.Field("currentClip", &S::currentClip);
+    DZ_FIELDS(t, bulletTemplate, burstCount, fireInterval, burstPause, magazine, reloadTime, maxFireRange,
+              grenadeTemplate, grenades, throwRange, throwCooldown, throwAngle, walkSpeed, runSpeed,
+              turnSpeed, patrolRoute, waitAtWaypoint, coverSearchRadius, preferredRange, peekTime, hideTime,
+              loseContactTime, searchTime, suspiciousTime, fleeRadius, fleeDistance, eye, eyeOffset, muzzle,
+              muzzleFlash, hand, squad, animation, idleClip, walkClip, runClip, crouchClip, aimClip, fireClip,
+              reloadClip, throwClip, hitClip, state, phase, awareness, targetVisible, crouched, firing, ammo,
+              shotsFired, shotsOnTarget, coverSpot, lastKnownPosition, noticedTime, currentClip);
+    t.InternalRef(&S::mover);       // found on first activation
+    t.InternalRef(&S::target);      // looked up by tag
+    t.InternalRef(&S::targetMover); // the target's, with it
 }
 DZ_REGISTER_COMPONENT(SoldierAgent)
 
@@ -169,6 +113,7 @@ void SoldierAgent::OnStart() {
         animation = GetComponentInChildren<Animation>();
     std::vector<Collider*> parts;
     gameObject().GetComponentsInChildren<Collider>(parts, true);
+    ownParts.clear(); // a clone's copy names the original's parts
     for (Collider* c : parts)
         if (c != mover.Get())
             ownParts.push_back({c, 0});
@@ -195,7 +140,7 @@ void SoldierAgent::FindTarget() {
 
 glm::vec3 SoldierAgent::EyePosition() const {
     if (eye)
-        return eye->transform.position();
+        return eye->transform.TransformPoint(eyeOffset);
     return transform().position() + glm::vec3(0, crouched ? 1.0f : 1.6f, 0);
 }
 
@@ -688,7 +633,7 @@ void SoldierAgent::IgnoreOwnParts() {
     if (!mover)
         return;
     for (OwnPart& p : ownParts)
-        if (p.collider && p.collider->PhysicsId() != p.ignoredId) {
+        if (p.collider && p.collider->PhysicsId() != 0 && p.collider->PhysicsId() != p.ignoredId) {
             p.ignoredId = p.collider->PhysicsId();
             Physics::IgnoreCollision(*mover, *p.collider);
         }

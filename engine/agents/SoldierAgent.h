@@ -97,6 +97,7 @@ public:
 
     // --- body (template references) ---
     Ref<GameObject> eye;         // sight origin; default the root + 1.6 m (1.0 crouched)
+    glm::vec3 eyeOffset{0.0f};   // from the eye object, in its frame (a head bone's pivot is the neck)
     Ref<GameObject> muzzle;      // shots start here
     Ref<GameObject> muzzleFlash; // switched on for a moment at each shot
     Ref<GameObject> hand;        // grenades leave from here

@@ -8,14 +8,7 @@
 namespace dz {
 
 void SoldierBullet::Reflect(TypeBuilder<SoldierBullet>& t) {
-    t.Field("damageMessage", &SoldierBullet::damageMessage);
-    t.Field("damage", &SoldierBullet::damage);
-    t.Field("range", &SoldierBullet::range);
-    t.Field("tracerTime", &SoldierBullet::tracerTime);
-    t.Field("layerMask", &SoldierBullet::layerMask);
-    t.Field("hit", &SoldierBullet::hit);
-    t.Field("hitPoint", &SoldierBullet::hitPoint);
-    t.Field("struck", &SoldierBullet::struck);
+    DZ_FIELDS(t, damageMessage, damage, range, tracerTime, layerMask, hit, hitPoint, struck);
 }
 DZ_REGISTER_COMPONENT(SoldierBullet)
 

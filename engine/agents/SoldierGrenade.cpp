@@ -14,19 +14,8 @@
 namespace dz {
 
 void SoldierGrenade::Reflect(TypeBuilder<SoldierGrenade>& t) {
-    t.Field("fuseTime", &SoldierGrenade::fuseTime);
-    t.Field("blastRadius", &SoldierGrenade::blastRadius);
-    t.Field("damage", &SoldierGrenade::damage);
-    t.Field("damageMessage", &SoldierGrenade::damageMessage);
-    t.Field("blastForce", &SoldierGrenade::blastForce);
-    t.Field("noiseLoudness", &SoldierGrenade::noiseLoudness);
-    t.Field("explosionEffect", &SoldierGrenade::explosionEffect);
-    t.Field("armed", &SoldierGrenade::armed);
-    t.Field("exploded", &SoldierGrenade::exploded);
-    t.Field("landed", &SoldierGrenade::landed);
-    t.Field("landedPoint", &SoldierGrenade::landedPoint);
-    t.Field("fuseLeft", &SoldierGrenade::fuseLeft);
-    t.Field("victims", &SoldierGrenade::victims);
+    DZ_FIELDS(t, fuseTime, blastRadius, damage, damageMessage, blastForce, noiseLoudness, explosionEffect,
+              armed, exploded, landed, landedPoint, fuseLeft, victims);
 }
 DZ_REGISTER_COMPONENT(SoldierGrenade)
 

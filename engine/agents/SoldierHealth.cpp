@@ -1,12 +1,16 @@
 #include "engine/agents/SoldierHealth.h"
 
 #include "engine/agents/SoldierAgent.h"
+#include "engine/anim/Animation.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace dz {
 
@@ -21,20 +25,44 @@ MessageId DamageId() {
 }
 } // namespace
 
-std::function<void(SoldierHealth&)> SoldierHealth::killHandler;
+std::function<void(SoldierHealth&)>& SoldierHealth::KillHandler() {
+    static std::function<void(SoldierHealth&)> handler;
+    return handler;
+}
 
 void SoldierHealth::Reflect(TypeBuilder<SoldierHealth>& t) {
-    t.Field("health", &SoldierHealth::health);
-    t.Field("ragdollBodies", &SoldierHealth::ragdollBodies);
-    t.Field("collidersToEnable", &SoldierHealth::collidersToEnable);
-    t.Field("switchOffOnDeath", &SoldierHealth::switchOffOnDeath);
-    t.Field("lastDamage", &SoldierHealth::lastDamage);
-    t.Field("hits", &SoldierHealth::hits);
-    t.Field("dead", &SoldierHealth::dead);
+    DZ_FIELDS(t, health, ragdollBodies, collidersToEnable, switchOffOnDeath, figure, ragdoll, hitBoxes,
+              hitBoxMultipliers, lastDamage, hits, dead);
     t.Message("ApplyDamage", &SoldierHealth::ApplyDamage);
     t.Message("Damage", &SoldierHealth::Damage);
 }
 DZ_REGISTER_COMPONENT(SoldierHealth)
+
+void SoldierHealth::OnCreate() {
+    for (size_t i = 0; i < hitBoxes.size(); ++i) {
+        GameObject* part = gameObject().FindDescendant(hitBoxes[i]);
+        if (!part) {
+            Log::Error("agents: " + gameObject().Path() + ": SoldierHealth.hitBoxes[" + std::to_string(i) +
+                       "]: no object '" + hitBoxes[i] + "' below the soldier");
+            continue;
+        }
+        Ref<SoldierHitBox> box = part->GetComponent<SoldierHitBox>();
+        if (!box)
+            box = part->AddComponent<SoldierHitBox>();
+        box->multiplier = i < hitBoxMultipliers.size() ? hitBoxMultipliers[i] : 1.0f;
+        box->health = this;
+    }
+}
+
+namespace {
+// Gives dst and its same-named descendants src's local poses.
+void CopyPose(const Transform& src, Transform& dst) {
+    dst.SetLocalPositionAndRotation(src.localPosition(), src.localRotation());
+    for (GameObject* child : dst.gameObject().children())
+        if (GameObject* match = src.gameObject().FindChild(child->name))
+            CopyPose(match->transform, child->transform);
+}
+} // namespace
 
 void SoldierHealth::ApplyDamage(float amount) {
     FromMessage(ApplyDamageId(), amount);
@@ -73,8 +101,8 @@ void SoldierHealth::TakeDamage(float amount) {
     if (health > 0)
         return;
     dead = true;
-    if (killHandler)
-        killHandler(*this);
+    if (KillHandler())
+        KillHandler()(*this);
     else
         DefaultKill(*this);
 }
@@ -88,12 +116,20 @@ glm::vec3 SoldierHealth::Velocity() const {
 void SoldierHealth::MakeRagdoll(const glm::vec3& velocity) {
     if (Ref<CharacterMover> mover = GetComponent<CharacterMover>())
         mover->SetEnabled(false);
-    for (Ref<Component>& c : switchOffOnDeath)
-        if (c)
-            c->SetEnabled(false);
     for (Ref<Collider>& c : collidersToEnable)
         if (c)
             c->SetEnabled(true);
+    if (ragdoll && figure && !ragdoll->activeSelf()) {
+        CopyPose(figure->transform, ragdoll->transform);
+        ragdoll->SetActive(true);
+        figure->SetActive(false);
+        std::vector<Rigidbody*> bodies;
+        ragdoll->GetComponentsInChildren<Rigidbody>(bodies);
+        for (Rigidbody* b : bodies)
+            if (std::find(ragdollBodies.begin(), ragdollBodies.end(), Ref<Rigidbody>(b)) ==
+                ragdollBodies.end())
+                ragdollBodies.push_back(b);
+    }
     for (Ref<Rigidbody>& b : ragdollBodies)
         if (b) {
             b->SetKinematic(false);
@@ -101,16 +137,28 @@ void SoldierHealth::MakeRagdoll(const glm::vec3& velocity) {
         }
 }
 
+void SoldierHealth::SwitchOffLiving() {
+    if (Ref<SoldierAgent> brain = GetComponent<SoldierAgent>())
+        brain->SetEnabled(false);
+    std::vector<Animation*> clips;
+    gameObject().GetComponentsInChildren<Animation>(clips, true);
+    for (Animation* a : clips)
+        a->SetEnabled(false);
+    for (Ref<Component>& c : switchOffOnDeath)
+        if (c)
+            c->SetEnabled(false);
+}
+
 void SoldierHealth::DefaultKill(SoldierHealth& h) {
     if (!h.enabled())
         return;
     h.MakeRagdoll(h.Velocity());
+    h.SwitchOffLiving();
     h.SetEnabled(false);
 }
 
 void SoldierHitBox::Reflect(TypeBuilder<SoldierHitBox>& t) {
-    t.Field("multiplier", &SoldierHitBox::multiplier);
-    t.Field("health", &SoldierHitBox::health);
+    DZ_FIELDS(t, multiplier, health);
     t.Message("ApplyDamage", &SoldierHitBox::ApplyDamage);
     t.Message("Damage", &SoldierHitBox::Damage);
 }

@@ -9,7 +9,7 @@
 // already came up through one of its hit boxes, so no hit counts twice.
 //
 // When a hit leaves no health, the kill handler runs. The game installs its own
-// (SoldierHealth::killHandler) to add its bookkeeping; the handler is called for every hit
+// (SoldierHealth::KillHandler()) to add its bookkeeping; the handler is called for every hit
 // that finds the health at or below zero, and counts a death once by switching the health off.
 // Without one, DefaultKill runs: ragdoll, the soldier's brain and clips off, health off.
 
@@ -18,6 +18,7 @@
 #include <glm/vec3.hpp>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace dz {
@@ -31,14 +32,25 @@ public:
     std::vector<Ref<Rigidbody>> ragdollBodies;    // body parts, kinematic while alive
     std::vector<Ref<Collider>> collidersToEnable; // switched on by the ragdoll
     std::vector<Ref<Component>> switchOffOnDeath; // brain, clips, gun: switched off by the ragdoll
-    float lastDamage = 0.0f;                      // the last hit taken, after its multiplier
-    int hits = 0;                                 // hits taken
-    bool dead = false;                            // set by the first killing hit
+    // A separate ragdoll (kept switched off while alive) that replaces the live figure: at death it
+    // takes the figure's pose bone by bone (same names), switches on and the figure switches off.
+    // Its bodies join `ragdollBodies`. Both empty: the bodies in `ragdollBodies` are the figure's.
+    Ref<GameObject> figure;
+    Ref<GameObject> ragdoll;
+    // Hit boxes made at creation: the collider objects at these paths below the soldier get a
+    // SoldierHitBox with the multiplier at the same index (a missing path is reported).
+    std::vector<std::string> hitBoxes;
+    std::vector<float> hitBoxMultipliers;
+    float lastDamage = 0.0f; // the last hit taken, after its multiplier
+    int hits = 0;            // hits taken
+    bool dead = false;       // set by the first killing hit
 
-    // The kill handler; empty = DefaultKill.
-    static std::function<void(SoldierHealth&)> killHandler;
+    // The kill handler; empty = DefaultKill. (A function-local static: the game installs its
+    // handler from a static initialiser of its own.)
+    static std::function<void(SoldierHealth&)>& KillHandler();
 
     static void Reflect(TypeBuilder<SoldierHealth>& t);
+    void OnCreate() override;
 
     // Message receivers on the root.
     void ApplyDamage(float amount);
@@ -48,10 +60,13 @@ public:
     // Called by a hit box that is passing `message` on, so the root skips the same delivery.
     void SkipNext(MessageId message);
 
-    // The body parts become a ragdoll carrying `velocity`: bodies stop being kinematic, the
-    // listed colliders switch on, the listed components switch off, the root's mover too.
+    // The body becomes a ragdoll carrying `velocity`: the separate ragdoll takes the figure's
+    // place, bodies stop being kinematic, the listed colliders switch on, the root's mover off.
     void MakeRagdoll(const glm::vec3& velocity);
-    // The package's own handling of a death: ragdoll with the soldier's velocity, health off.
+    // The living parts switch off: the brain, the clips and `switchOffOnDeath`.
+    void SwitchOffLiving();
+    // The package's own handling of a death: ragdoll with the soldier's velocity, living parts
+    // and health off.
     static void DefaultKill(SoldierHealth& h);
     // The soldier's velocity (its character mover's) at this moment.
     glm::vec3 Velocity() const;

@@ -8,15 +8,8 @@
 namespace dz {
 
 void SoldierSquad::Reflect(TypeBuilder<SoldierSquad>& t) {
-    t.Field("maxShooters", &SoldierSquad::maxShooters);
-    t.Field("reactionScale", &SoldierSquad::reactionScale);
-    t.Field("accuracyScale", &SoldierSquad::accuracyScale);
-    t.Field("shareRadius", &SoldierSquad::shareRadius);
-    t.Field("hasContact", &SoldierSquad::hasContact);
-    t.Field("lastKnownPosition", &SoldierSquad::lastKnownPosition);
-    t.Field("lastKnownTime", &SoldierSquad::lastKnownTime);
-    t.Field("shootersNow", &SoldierSquad::shootersNow);
-    t.Field("mostShooters", &SoldierSquad::mostShooters);
+    DZ_FIELDS(t, maxShooters, reactionScale, accuracyScale, shareRadius, hasContact, lastKnownPosition,
+              lastKnownTime, shootersNow, mostShooters);
 }
 DZ_REGISTER_COMPONENT(SoldierSquad)
 

@@ -149,7 +149,6 @@ struct Arena {
         brain->hand = &hand;
         brain->bulletTemplate = &bullet;
         brain->grenadeTemplate = &grenade;
-        health->switchOffOnDeath.push_back(brain);
         soldiers.push_back(brain);
         return *brain;
     }

@@ -43,7 +43,7 @@ TEST(SoldierBody, HitBoxesScaleBothDamageMessagesByPartAndPassThemOnOnce) {
 
 TEST(SoldierBody, TheKillHandlerRunsForEveryKillingHitAndTheDefaultDeathHappensOnce) {
     int calls = 0, ragdolls = 0;
-    SoldierHealth::killHandler = [&](SoldierHealth& h) {
+    SoldierHealth::KillHandler() = [&](SoldierHealth& h) {
         ++calls;
         if (!h.enabled())
             return;
@@ -58,7 +58,7 @@ TEST(SoldierBody, TheKillHandlerRunsForEveryKillingHitAndTheDefaultDeathHappensO
     SendMessage(head, "ApplyDamage", MessageArg(30.0f), Delivery::Upward); // same frame
     a.Run(0.05);
     SendMessage(*s.gameObject().FindChild("Chest"), "Damage", MessageArg(500.0f), Delivery::Upward);
-    SoldierHealth::killHandler = nullptr;
+    SoldierHealth::KillHandler() = nullptr;
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(ragdolls, 1);
     auto h = s.GetComponent<SoldierHealth>();
