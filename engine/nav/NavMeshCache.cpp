@@ -11,7 +11,9 @@
 namespace dz {
 namespace {
 
-constexpr char kMagic[4] = {'D', 'Z', 'N', 'M'};
+// Layout: magic, the input hash, the payload's size and its checksum, then the payload. "DZNM"
+// files (no checksum) are an older layout and bake again.
+constexpr char kMagic[4] = {'D', 'Z', 'N', '2'};
 
 std::string PathFor(uint64_t hash) {
     char name[32];
@@ -34,27 +36,53 @@ std::string CacheFolder() {
     return ".cache/dropzone";
 }
 
-bool ReadCachedNavMesh(uint64_t hash, std::vector<uint8_t>& data) {
-    std::ifstream in(PathFor(hash), std::ios::binary);
-    if (!in) {
-        return false;
+uint64_t NavPayloadChecksum(const uint8_t* data, size_t size) {
+    // FNV-1a over 64 bits: any changed byte changes it; a damaged file is what it guards
+    // against, not a forged one.
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= data[i];
+        h *= 1099511628211ull;
     }
-    char magic[4];
-    uint64_t storedHash = 0;
-    uint64_t size = 0;
-    in.read(magic, 4);
-    in.read(reinterpret_cast<char*>(&storedHash), sizeof storedHash);
-    in.read(reinterpret_cast<char*>(&size), sizeof size);
-    if (!in || std::memcmp(magic, kMagic, 4) != 0 || storedHash != hash || size == 0 || size > (1ull << 31)) {
-        return false;
-    }
-    data.resize(size);
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
-    if (!in || in.gcount() != static_cast<std::streamsize>(size)) {
-        data.clear();
-        return false;
-    }
-    return true;
+    return h;
+}
+
+NavCacheRead ReadNavCacheBytes(const uint8_t* bytes, size_t length, uint64_t hash,
+                               std::vector<uint8_t>& data) {
+    data.clear();
+    constexpr size_t kHeader = 4 + 3 * sizeof(uint64_t);
+    if (length < kHeader || std::memcmp(bytes, kMagic, 4) != 0)
+        return NavCacheRead::Damaged;
+    uint64_t storedHash = 0, size = 0, checksum = 0;
+    std::memcpy(&storedHash, bytes + 4, 8);
+    std::memcpy(&size, bytes + 12, 8);
+    std::memcpy(&checksum, bytes + 20, 8);
+    if (storedHash != hash)
+        return NavCacheRead::Damaged;
+    if (size == 0 || size != length - kHeader)
+        return NavCacheRead::Damaged;
+    // Detour trusts every offset in its tiles: nothing reaches it before the payload checks out.
+    if (NavPayloadChecksum(bytes + kHeader, size) != checksum)
+        return NavCacheRead::Damaged;
+    data.assign(bytes + kHeader, bytes + length);
+    return NavCacheRead::Ok;
+}
+
+NavCacheRead ReadCachedNavMesh(uint64_t hash, std::vector<uint8_t>& data) {
+    data.clear();
+    std::error_code ec;
+    const std::string path = PathFor(hash);
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::filesystem::exists(path, ec) ? NavCacheRead::Damaged : NavCacheRead::Missing;
+    const auto length = std::filesystem::file_size(path, ec);
+    if (ec || length > (1ull << 31))
+        return NavCacheRead::Damaged;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size()))
+        return NavCacheRead::Damaged;
+    return ReadNavCacheBytes(bytes.data(), bytes.size(), hash, data);
 }
 
 bool WriteCachedNavMesh(uint64_t hash, const std::vector<uint8_t>& data) {
@@ -69,9 +97,11 @@ bool WriteCachedNavMesh(uint64_t hash, const std::vector<uint8_t>& data) {
             return false;
         }
         const uint64_t size = data.size();
+        const uint64_t checksum = NavPayloadChecksum(data.data(), data.size());
         out.write(kMagic, 4);
         out.write(reinterpret_cast<const char*>(&hash), sizeof hash);
         out.write(reinterpret_cast<const char*>(&size), sizeof size);
+        out.write(reinterpret_cast<const char*>(&checksum), sizeof checksum);
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         if (!out) {
             return false;
@@ -84,10 +114,14 @@ bool WriteCachedNavMesh(uint64_t hash, const std::vector<uint8_t>& data) {
 NavBakeOutcome BakeOrLoadCached(const NavBuildInput& input, const NavBuildSettings& settings) {
     NavBakeOutcome out;
     out.hash = HashNavInput(input, settings);
-    if (ReadCachedNavMesh(out.hash, out.data)) {
+    const NavCacheRead read = ReadCachedNavMesh(out.hash, out.data);
+    if (read == NavCacheRead::Ok) {
         out.fromCache = true;
         return out;
     }
+    if (read == NavCacheRead::Damaged)
+        Log::Warning("navigation: the cached mesh " + PathFor(out.hash) +
+                     " is damaged or of an older layout; baking it again");
     NavBuildResult built = BuildNavMeshData(input, settings);
     if (!built.error.empty()) {
         out.error = std::move(built.error);

@@ -7,6 +7,7 @@
 
 #include "engine/nav/NavMeshBuilder.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +27,14 @@ struct NavBakeOutcome {
 // be written only costs the next load a bake, logged once as a warning).
 NavBakeOutcome BakeOrLoadCached(const NavBuildInput& input, const NavBuildSettings& settings);
 
-bool ReadCachedNavMesh(uint64_t hash, std::vector<uint8_t>& data);
+// A cache file is used only when its header names these inputs and its payload matches the
+// checksum stored with it; anything else is Damaged and baked again.
+enum class NavCacheRead { Ok, Missing, Damaged };
+NavCacheRead ReadCachedNavMesh(uint64_t hash, std::vector<uint8_t>& data);
+// The same checks on a cache file's bytes already in memory.
+NavCacheRead ReadNavCacheBytes(const uint8_t* bytes, size_t length, uint64_t hash,
+                               std::vector<uint8_t>& data);
 bool WriteCachedNavMesh(uint64_t hash, const std::vector<uint8_t>& data);
+uint64_t NavPayloadChecksum(const uint8_t* data, size_t size);
 
 } // namespace dz

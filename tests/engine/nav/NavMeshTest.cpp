@@ -4,6 +4,7 @@
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/PathWalker.h"
 
+#include <fstream>
 #include <unistd.h>
 
 namespace dz {
@@ -124,6 +125,48 @@ TEST(NavMesh, CacheSkipsTheSecondBakeAndNeverServesAStaleMesh) {
     EXPECT_FALSE(again.fromCache);
     EXPECT_EQ(again.data, first.data);
     EXPECT_TRUE(BakeOrLoadCached(level, {}).fromCache);
+}
+
+// Altered tile bytes behind a good header once reached Detour, which trusts every offset in
+// them. Now any changed byte fails the payload's checksum: the mesh is baked again, the file
+// rewritten, and one line says so.
+TEST(NavMesh, ADamagedCacheFileIsNeverHandedToDetour) {
+    TempCacheDir dir;
+    const NavBuildInput level = FloorWithWall();
+    const NavBakeOutcome first = BakeOrLoadCached(level, {});
+    ASSERT_TRUE(first.error.empty()) << first.error;
+    std::filesystem::path file;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path / "navmesh"))
+        file = e.path();
+    std::ifstream in(file, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 28u + 64u);
+    uint32_t x = 7;
+    for (int trial = 0; trial < 60; ++trial) {
+        std::string bad = good;
+        x = x * 1664525u + 1013904223u;
+        const size_t width = trial % 2 ? 8 : 1; // one byte, or eight in a row
+        const size_t at = 28 + x % (good.size() - 28 - width);
+        for (size_t i = 0; i < width; ++i)
+            bad[at + i] = static_cast<char>(bad[at + i] ^ (0x5a + i));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+        LogCapture log;
+        const NavBakeOutcome again = BakeOrLoadCached(level, {});
+        EXPECT_FALSE(again.fromCache) << "bytes changed at " << at;
+        EXPECT_EQ(again.data, first.data);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+        EXPECT_TRUE(log.Contains("is damaged"));
+        EXPECT_TRUE(BakeOrLoadCached(level, {}).fromCache) << "the file was rewritten";
+    }
+    // The header's own fields: another input's hash, a size that disagrees, the old layout.
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> bytes(good.begin(), good.end());
+    EXPECT_EQ(ReadNavCacheBytes(bytes.data(), bytes.size(), first.hash, data), NavCacheRead::Ok);
+    EXPECT_EQ(ReadNavCacheBytes(bytes.data(), bytes.size(), first.hash + 1, data), NavCacheRead::Damaged);
+    EXPECT_EQ(ReadNavCacheBytes(bytes.data(), bytes.size() - 1, first.hash, data), NavCacheRead::Damaged);
+    bytes[3] = 'M';
+    EXPECT_EQ(ReadNavCacheBytes(bytes.data(), bytes.size(), first.hash, data), NavCacheRead::Damaged);
+    EXPECT_TRUE(data.empty());
 }
 
 TEST(NavMesh, BadSettingsFallBackToDefaultsWithALogLine) {
