@@ -54,6 +54,7 @@ int RunHeadless(const GameOptions& options, const char* why) {
     EngineRuntime runtime(EngineOptions{});
     if (!runtime.Ready())
         return 2;
+    runtime.Input().SetTouchControlsMode(options.touch);
     World& world = runtime.GetWorld();
     NoCameraWatch watch;
     world.AddSystem(&watch);
@@ -72,107 +73,166 @@ int RunHeadless(const GameOptions& options, const char* why) {
 
 } // namespace
 
-int RunGame(const GameOptions& options) {
-    const bool offscreen = !options.screenshot.empty();
+struct GameSession::Parts {
+    InputDevices devices; // outlives the engine, whose teardown may still set the cursor lock
     std::unique_ptr<GraphicsContext> context;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<EngineRuntime> runtime;
+    NoCameraWatch watch;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+
+    ~Parts() {
+        if (runtime)
+            runtime->GetWorld().RemoveSystem(&watch);
+        Screen::SetResolutionHandler(nullptr);
+    }
+
+    void Resize(bool offscreen) {
+        glm::ivec2 size = offscreen ? glm::ivec2(1280, 720) : context->DrawableSize();
+        if (size.x <= 0 || size.y <= 0)
+            size = glm::ivec2(1280, 720);
+        renderer->SetTargetSize(size);
+        devices.SetScreenSize(size.x, size.y);
+        runtime->UI().SetScreenSize(size.x, size.y);
+        Screen::SetSize(size.x, size.y);
+    }
+};
+
+GameSession::GameSession(const GameOptions& options) : parts(std::make_unique<Parts>()) {
+    offscreen = !options.screenshot.empty();
+    Parts& p = *parts;
     if (offscreen) {
-        context = GraphicsContext::CreateOffscreen();
-        if (!context) {
-            std::fprintf(stderr, "dropzone: no offscreen OpenGL context; cannot take a screenshot\n");
-            return 1;
+        p.context = GraphicsContext::CreateOffscreen();
+        if (!p.context) {
+            error = "no offscreen OpenGL context; cannot take a screenshot";
+            return;
         }
     } else {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((!display || !*display) && (!wayland || !*wayland))
-            return RunHeadless(options, "no display (DISPLAY is not set)");
+        if ((!display || !*display) && (!wayland || !*wayland)) {
+            noDisplay = true;
+            error = "no display (DISPLAY is not set)";
+            return;
+        }
         WindowDesc desc;
         desc.fullscreen = options.fullscreen;
-        context = GraphicsContext::CreateWindowed(desc);
-        if (!context)
-            return RunHeadless(options, "the window could not be opened");
+        p.context = GraphicsContext::CreateWindowed(desc);
+        if (!p.context) {
+            noDisplay = true;
+            error = "the window could not be opened";
+            return;
+        }
     }
-
-    Renderer renderer(*context);
-    if (!renderer.IsReady()) {
-        std::fprintf(stderr, "dropzone: the renderer could not start\n");
-        return 1;
+    p.renderer = std::make_unique<Renderer>(*p.context);
+    if (!p.renderer->IsReady()) {
+        error = "the renderer could not start";
+        return;
     }
-    EngineRuntime runtime(EngineOptions{false, &renderer});
-    if (!runtime.Ready())
-        return 1;
-    InputDevices devices;
-    if (!offscreen)
-        runtime.Input().SetSource(&devices);
-    World& world = runtime.GetWorld();
-
-    auto resize = [&] {
-        glm::ivec2 size = offscreen ? glm::ivec2(1280, 720) : context->DrawableSize();
-        if (size.x <= 0 || size.y <= 0)
-            size = glm::ivec2(1280, 720);
-        renderer.SetTargetSize(size);
-        devices.SetScreenSize(size.x, size.y);
-        runtime.UI().SetScreenSize(size.x, size.y);
-        Screen::SetSize(size.x, size.y);
-    };
-    resize();
-    Screen::SetResolutionHandler([&](int w, int h, bool full) {
+    p.runtime = std::make_unique<EngineRuntime>(EngineOptions{false, p.renderer.get()});
+    if (!p.runtime->Ready()) {
+        error = "the scene list could not be read";
+        sceneFailed = true;
+        return;
+    }
+    InputSystem& input = p.runtime->Input();
+    input.SetTouchControlsMode(options.touch);
+    if (!offscreen) {
+        // Playing starts with the mouse on the view: relative mode, no pointer, no screen edge.
+        p.devices.SetCursorCapture(true);
+        input.SetSource(&p.devices);
+        input.SetCursorLocked(true);
+    }
+    p.Resize(offscreen);
+    Screen::SetResolutionHandler([this](int w, int h, bool full) {
         if (offscreen)
             return;
-        context->SetFullscreen(full);
+        parts->context->SetFullscreen(full);
         if (!full)
-            context->SetWindowSize(w, h);
-        resize();
+            parts->context->SetWindowSize(w, h);
+        parts->Resize(offscreen);
     });
-    NoCameraWatch watch;
-    world.AddSystem(&watch);
+    World& world = p.runtime->GetWorld();
+    world.AddSystem(&p.watch);
     std::string loadError;
     if (!StartScene(world, options, loadError)) {
         if (offscreen) {
-            world.RemoveSystem(&watch);
-            return 2;
+            error = loadError;
+            sceneFailed = true;
+            return;
         }
         // In a window the player sees why instead of an empty world.
-        watch.Cancel();
+        p.watch.Cancel();
         ShowScreenNotice(world, "LoadError", "The scene could not be loaded:\n" + loadError);
     }
+    ready = true;
+}
 
-    const long frames = offscreen && options.frames < 0 ? 60 : options.frames;
-    auto last = std::chrono::steady_clock::now();
+GameSession::~GameSession() = default;
+
+World& GameSession::GetWorld() {
+    return parts->runtime->GetWorld();
+}
+
+InputSystem& GameSession::Input() {
+    return parts->runtime->Input();
+}
+
+SDL_Window* GameSession::Window() const {
+    return parts->context ? parts->context->Window() : nullptr;
+}
+
+bool GameSession::Step() {
+    Parts& p = *parts;
     bool running = true;
-    for (long f = 0; running && (frames < 0 || f < frames); ++f) {
-        if (!offscreen) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT) {
-                    running = false;
-                } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    resize();
-                } else if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 &&
-                           !e.key.repeat) {
-                    context->SetFullscreen(!context->IsFullscreen());
-                    Screen::SetFullScreenState(context->IsFullscreen());
-                    resize();
-                }
-                devices.HandleEvent(e);
+    if (!offscreen) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) {
+                running = false;
+            } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                p.Resize(offscreen);
+            } else if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat) {
+                p.context->SetFullscreen(!p.context->IsFullscreen());
+                Screen::SetFullScreenState(p.context->IsFullscreen());
+                p.Resize(offscreen);
             }
+            p.devices.HandleEvent(e);
         }
-        const auto now = std::chrono::steady_clock::now();
-        // Offscreen frames step at a fixed 60 per second so a screenshot shows the same moment.
-        const double dt = offscreen ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
-        last = now;
-        world.RunFrame(dt);
-        context->Present();
     }
+    const auto now = std::chrono::steady_clock::now();
+    // Offscreen frames step at a fixed 60 per second so a screenshot shows the same moment.
+    const double dt = offscreen ? 1.0 / 60.0 : std::chrono::duration<double>(now - p.last).count();
+    p.last = now;
+    GetWorld().RunFrame(dt);
+    p.context->Present();
+    return running;
+}
+
+bool GameSession::SaveScreenshot(const std::string& path) {
+    return parts->renderer->SaveScreenshot(path);
+}
+
+int RunGame(const GameOptions& options) {
+    GameSession session(options);
+    if (session.NoDisplay())
+        return RunHeadless(options, session.Error().c_str());
+    if (!session.Ready()) {
+        std::fprintf(stderr, "dropzone: %s\n", session.Error().c_str());
+        return session.SceneFailed() ? 2 : 1;
+    }
+    const bool offscreen = !options.screenshot.empty();
+    const long frames = offscreen && options.frames < 0 ? 60 : options.frames;
+    bool running = true;
+    for (long f = 0; running && (frames < 0 || f < frames); ++f)
+        running = session.Step();
     if (offscreen) {
-        if (!renderer.SaveScreenshot(options.screenshot)) {
+        if (!session.SaveScreenshot(options.screenshot)) {
             std::fprintf(stderr, "dropzone: could not write %s\n", options.screenshot.c_str());
             return 1;
         }
         std::printf("dropzone: screenshot saved to %s\n", options.screenshot.c_str());
     }
-    Screen::SetResolutionHandler(nullptr);
-    world.RemoveSystem(&watch);
     return 0;
 }
 

@@ -16,6 +16,7 @@ namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: dropzone [--data-dir DIR] [--scene NAME] [--fullscreen] [--headless] [--frames N]\n"
+                 "                [--touch auto|on|off]\n"
                  "       dropzone --version\n"
                  "       dropzone --screenshot FILE.png [--scene NAME] [--frames N]\n"
                  "       dropzone --scenario FILE [--out FILE]\n");
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     std::string scenario, outFile, dataDir, scene, screenshot;
     long frames = 600;
     bool framesGiven = false, headless = false, fullscreen = false;
+    dz::TouchControlsMode touch = dz::TouchControlsMode::Auto;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -73,7 +75,20 @@ int main(int argc, char** argv) {
             headless = true;
         else if (a == "--fullscreen")
             fullscreen = true;
-        else if (a == "--version") {
+        else if (a == "--touch") {
+            // The on-screen touch controls: shown after touch input (auto), or always / never.
+            const std::string v = next();
+            if (v == "auto")
+                touch = dz::TouchControlsMode::Auto;
+            else if (v == "on")
+                touch = dz::TouchControlsMode::On;
+            else if (v == "off")
+                touch = dz::TouchControlsMode::Off;
+            else {
+                std::fprintf(stderr, "dropzone: --touch takes auto, on or off, not '%s'\n", v.c_str());
+                return 2;
+            }
+        } else if (a == "--version") {
             std::printf("dropzone %s\n", DZ_VERSION);
             return 0;
         } else if (a == "--help" || a == "-h") {
@@ -120,6 +135,7 @@ int main(int argc, char** argv) {
     game.screenshot = screenshot;
     game.frames = framesGiven ? frames : -1;
     game.fullscreen = fullscreen;
+    game.touch = touch;
     if (headless) {
         game.frames = framesGiven ? frames : 600;
         setenv("DISPLAY", "", 1);

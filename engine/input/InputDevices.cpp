@@ -151,9 +151,10 @@ bool InputDevices::HandleEvent(const SDL_Event& e) {
         return true;
     }
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             ReleaseAll();
-        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            focusLost = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             SetScreenSize(e.window.data1, e.window.data2);
         return false;
     default:
@@ -190,6 +191,8 @@ void InputDevices::Sample(RawInput& out, const InputMap&) {
             if (std::fabs(pad.axes[a]) > std::fabs(out.padAxes[a]))
                 out.padAxes[a] = pad.axes[a];
     }
+    out.focusLost = focusLost;
+    focusLost = false;
     out.mouseDelta = dropMotion ? glm::vec2(0.0f) : mouseDelta;
     dropMotion = false;
     out.wheel = wheel;

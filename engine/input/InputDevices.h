@@ -31,6 +31,11 @@ public:
 
     int ControllerCount() const { return static_cast<int>(pads.size()); }
 
+    // In a window on a desktop the mouse is taken for mouse look while playing (relative mode:
+    // hidden, and turning never stops at the screen edge). Off by default (offscreen, tests).
+    void SetCursorCapture(bool on) { captureCursor = on; }
+    bool CapturesCursor() const override { return captureCursor; }
+
     void Sample(RawInput& out, const InputMap& map) override;
     void OnCursorLock(bool locked) override;
     void OnTextEntry(bool on) override;
@@ -58,6 +63,8 @@ private:
     int width = 1280, height = 720;
     bool lockedNow = false;
     bool dropMotion = false;
+    bool captureCursor = false;
+    bool focusLost = false;
 };
 
 } // namespace dz

@@ -46,6 +46,8 @@ struct RawInput {
     std::vector<float> directAxes;
     std::vector<uint8_t> directAxisSet;
 
+    bool focusLost = false; // the window lost the keyboard focus since the last sample
+
     void Reset(const InputMap& map);
 };
 
@@ -55,6 +57,9 @@ public:
     // Fills `out` (already Reset for `map`) with what happened since the last call.
     virtual void Sample(RawInput& out, const InputMap& map) = 0;
     virtual void OnCursorLock(bool /*locked*/) {}
+    // A real pointer in a window that can be taken for mouse look (not a script, not offscreen):
+    // the input system then takes it while playing and gives it back on Escape and focus loss.
+    virtual bool CapturesCursor() const { return false; }
     // A text field took or gave up the keyboard (phones show their on-screen keyboard).
     virtual void OnTextEntry(bool /*on*/) {}
 };

@@ -52,6 +52,9 @@ void RawInput::Reset(const InputMap& map) {
 
 InputSystem::InputSystem(InputMap m) : script(&map) {
     SetMap(std::move(m));
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+    lastInputTouch = true; // a device with only touch shows its controls from the start
+#endif
 }
 
 InputSystem::~InputSystem() {
@@ -86,14 +89,107 @@ void InputSystem::SetMap(InputMap newMap) {
 
 void InputSystem::SetSource(InputSource* s) {
     source = s;
+    sourceKeysBefore.reset();
+    swallowed.reset();
+    if (source)
+        source->OnCursorLock(cursorLocked);
+    cursorLockTold = cursorLocked;
+}
+
+void InputSystem::SetCursorLocked(bool locked) {
+    cursorWanted = locked;
+    ApplyCursorLock();
+}
+
+void InputSystem::RequestCursorFree(const void* requester, bool wanted) {
+    auto it = std::find(freeRequests.begin(), freeRequests.end(), requester);
+    if (wanted && it == freeRequests.end()) {
+        freeRequests.push_back(requester);
+    } else if (!wanted && it != freeRequests.end()) {
+        freeRequests.erase(it);
+        // The last panel went away: back to play, with the mouse on the view again.
+        if (freeRequests.empty() && source && source->CapturesCursor())
+            cursorWanted = true;
+    }
+    ApplyCursorLock();
+}
+
+void InputSystem::NoteTouchInput() {
+    lastInputTouch = true;
+}
+
+void InputSystem::SetPointerOnInterface(const void* owner, PointerOnInterface query) {
+    pointerQueryOwner = owner;
+    pointerQuery = std::move(query);
+}
+
+void InputSystem::ClearPointerOnInterface(const void* owner) {
+    if (pointerQueryOwner != owner)
+        return;
+    pointerQueryOwner = nullptr;
+    pointerQuery = nullptr;
+}
+
+void InputSystem::ApplyCursorLock() {
+    cursorLocked = cursorWanted && freeRequests.empty();
+    if (cursorLocked == cursorLockTold)
+        return;
+    cursorLockTold = cursorLocked;
     if (source)
         source->OnCursorLock(cursorLocked);
 }
 
-void InputSystem::SetCursorLocked(bool locked) {
-    cursorLocked = locked;
-    if (source)
-        source->OnCursorLock(locked);
+// Escape and focus loss give the cursor back; a click into the game (not on an interface control)
+// takes it again. That click is the player's way back into the game, not a shot: its button is
+// held back from the record until it is released. So is every click while the cursor stays free:
+// those belong to the interface (a pause panel's buttons), not to the gun.
+void InputSystem::UpdateCursorCapture() {
+    const std::bitset<kKeyCount> keysNow = raw.keys;
+    const bool lockedBefore = cursorLocked;
+    auto wentDown = [&](KeyCode k) { return keysNow[k] && !sourceKeysBefore[k]; };
+    if (source && source->CapturesCursor()) {
+        static const KeyCode kEscape = *KeyFromName("Escape");
+        if (raw.focusLost || wentDown(kEscape)) {
+            cursorWanted = false;
+        } else if (!cursorWanted && freeRequests.empty()) {
+            for (int b = 0; b < kMouseButtonCount; ++b)
+                if (wentDown(MouseKey(b)) && !(pointerQuery && pointerQuery(raw.mousePosition)))
+                    cursorWanted = true;
+        }
+        if (!lockedBefore)
+            for (int b = 0; b < kMouseButtonCount; ++b)
+                if (wentDown(MouseKey(b)))
+                    swallowed[b] = true;
+    }
+    for (int b = 0; b < kMouseButtonCount; ++b)
+        if (swallowed[b]) {
+            if (!keysNow[MouseKey(b)])
+                swallowed[b] = false;
+            raw.keys[MouseKey(b)] = false;
+        }
+    sourceKeysBefore = keysNow;
+    ApplyCursorLock();
+    if (cursorLocked != lockedBefore)
+        raw.mouseDelta = glm::vec2(0.0f); // the pointer's way to or from the click is not a turn
+}
+
+// Which kind of device was used last decides whether the touch controls show. Keys raised by
+// on-screen controls come later (RaiseControls), so only the source's own input counts here.
+void InputSystem::NoteInputDevice() {
+    bool touch =
+        std::any_of(raw.touches.begin(), raw.touches.end(), [](const Pointer& p) { return p.pressed; }) ||
+        std::any_of(raw.touchControls.begin(), raw.touchControls.end(), [](uint8_t h) { return h != 0; }) ||
+        std::any_of(raw.sticks.begin(), raw.sticks.end(), [](glm::vec2 v) { return v != glm::vec2(0.0f); });
+    if (touch) {
+        lastInputTouch = true;
+        return;
+    }
+    const bool keyDown = (raw.keys & ~sourceKeysBefore).any();
+    const bool mouse = raw.mouseDelta != glm::vec2(0.0f) || raw.wheel != 0.0f;
+    const bool pad = raw.padElements.any() || std::any_of(raw.padAxes.begin(), raw.padAxes.end(),
+                                                          [](float a) { return std::fabs(a) > 0.5f; });
+    if (keyDown || mouse || pad)
+        lastInputTouch = false;
 }
 
 void InputSystem::SetTouchControl(int index, bool held) {
@@ -127,9 +223,12 @@ void InputSystem::BeginFrame(double realDt) {
     raw.Reset(map);
     if (source)
         source->Sample(raw, map);
-    MergeOnScreenControls();
-    // The mouse pointer is the source's own left button, not a key raised by a touch control.
+    // The mouse pointer is the source's own left button (not a key raised by a touch control),
+    // taken before a free cursor's click is held back from the game: the interface still gets it.
     const bool mouseLeft = raw.keys[MouseKey(0)];
+    NoteInputDevice();
+    UpdateCursorCapture();
+    MergeOnScreenControls();
     RaiseControls();
     UpdateButtons();
     UpdateAxes(dt);
@@ -215,11 +314,12 @@ void InputSystem::UpdateAxes(float dt) {
             TakeLarger(value, d);
             TakeLarger(rawValue, d);
         };
+        // A free cursor is pointing at the interface, not turning the view.
         for (const MouseAxisBinding& m : a.mouse)
-            both((m.axis == MouseAxis::X   ? raw.mouseDelta.x
-                  : m.axis == MouseAxis::Y ? raw.mouseDelta.y
-                                           : raw.wheel) *
-                 m.sensitivity);
+            if (m.axis == MouseAxis::Wheel)
+                both(raw.wheel * m.sensitivity);
+            else if (cursorLocked)
+                both((m.axis == MouseAxis::X ? raw.mouseDelta.x : raw.mouseDelta.y) * m.sensitivity);
         for (const PadAxisBinding& p : a.pad) {
             float d =
                 ApplyDeadZone(raw.padAxes[static_cast<int>(p.axis)], p.deadZone) * (p.invert ? -1.0f : 1.0f);

@@ -14,6 +14,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace dz {
@@ -29,6 +30,9 @@ struct InputRecord {
     std::vector<Pointer> pointers; // the mouse first, then fingers
     uint64_t frame = 0;            // frames sampled so far
 };
+
+// Whether the on-screen touch controls show: by the device used last (Auto), or forced.
+enum class TouchControlsMode { Auto, On, Off };
 
 // Add it to the world (World::AddSystem) and it samples at every frame begin, with the real,
 // unscaled frame time.
@@ -65,13 +69,42 @@ public:
     // Holds a touch control for the next sampled frame only (a tap).
     void PressTouchControlOnce(int index);
 
+    // The cursor lock (mouse look): locked while the player wants it and nothing asks for it free.
+    // With a source that captures the cursor (the devices in a window), Escape and focus loss let
+    // go, and a click into the game (not on an interface control) takes it again; that click is
+    // swallowed: it holds no key or button until it is released. While the cursor is free the mouse
+    // movement axes ("Mouse X", "Mouse Y") read zero; touch drags and pad sticks still turn.
     void SetCursorLocked(bool locked);
+    bool CursorLocked() const { return cursorLocked; }
+    // A menu, pause, failed or completed panel wants the pointer for its buttons while it shows:
+    // `requester` asks (wanted) or stops asking; the cursor is free while anyone asks. When the last
+    // one stops, a capturing source takes the cursor again (back to play).
+    void RequestCursorFree(const void* requester, bool wanted);
+    bool CursorFreeRequested() const { return !freeRequests.empty(); }
+    // Whether a point (pixels from the bottom-left) lies on an interface control, so a click there
+    // is the control's and not a click into the game. Installed by the interface; `owner` clears it.
+    using PointerOnInterface = std::function<bool(glm::vec2)>;
+    void SetPointerOnInterface(const void* owner, PointerOnInterface query);
+    void ClearPointerOnInterface(const void* owner);
+    const void* PointerOnInterfaceOwner() const { return pointerQueryOwner; }
+
+    // The on-screen touch controls show as a whole after touch input (and at start on a device
+    // that has only touch), and hide after keys, mouse or a pad; On and Off force them.
+    void SetTouchControlsMode(TouchControlsMode mode) { touchMode = mode; }
+    TouchControlsMode GetTouchControlsMode() const { return touchMode; }
+    bool TouchControlsShown() const {
+        return touchMode == TouchControlsMode::On || (touchMode == TouchControlsMode::Auto && lastInputTouch);
+    }
+    // True when touch was the last kind of input (false after keys, mouse or pad).
+    bool LastInputWasTouch() const { return lastInputTouch; }
+    // Touch input that reaches the controls without a finger of the source (the runner's touch).
+    void NoteTouchInput();
+
     // Text entry starts and stops with a text field's focus.
     void SetTextEntry(bool on) {
         if (source)
             source->OnTextEntry(on);
     }
-    bool CursorLocked() const { return cursorLocked; }
 
     // Look-ups from interned names, cached per id; -1 when the map has no such entry.
     int AxisSlot(uint32_t id);
@@ -82,6 +115,9 @@ public:
 
 private:
     void Resolve(uint32_t id);
+    void UpdateCursorCapture();
+    void ApplyCursorLock();
+    void NoteInputDevice();
     void MergeOnScreenControls();
     void RaiseControls();
     void UpdateButtons();
@@ -96,7 +132,16 @@ private:
     std::vector<float> keyRamp; // per key binding, in axis order
     std::vector<uint8_t> touchHeld, touchOnce;
     std::vector<glm::vec2> touchSticks, touchDrags;
-    bool cursorLocked = false;
+    bool cursorWanted = false; // the player's side: Escape or focus loss clear it, a click sets it
+    bool cursorLocked = false; // what holds now (wanted and not asked free)
+    bool cursorLockTold = false;
+    std::vector<const void*> freeRequests;
+    PointerOnInterface pointerQuery;
+    const void* pointerQueryOwner = nullptr;
+    std::bitset<kKeyCount> sourceKeysBefore;  // the source's own keys last frame, for its edges
+    std::bitset<kMouseButtonCount> swallowed; // the click that took the cursor, until released
+    TouchControlsMode touchMode = TouchControlsMode::Auto;
+    bool lastInputTouch = false;
     bool mouseLeftBefore = false;
     struct Slots {
         int axis = -1, button = -1, key = -1;

@@ -3,6 +3,7 @@
 // frame without searching the scene. A component joins in OnEnable and leaves in OnDisable; its
 // slot is not copied when the component is cloned.
 
+#include <cstddef>
 #include <vector>
 
 namespace dz {

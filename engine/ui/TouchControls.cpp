@@ -80,7 +80,7 @@ void TouchJoystick::OnPointerUp(const PointerEvent&, bool) {
     SetDeflection({0.0f, 0.0f});
 }
 
-void TouchJoystick::OnDisable() {
+void TouchJoystick::LetGo() {
     held = false;
     if (deflection != glm::vec2(0.0f))
         SetDeflection({0.0f, 0.0f});
@@ -115,7 +115,7 @@ void TouchButton::OnPointerUp(const PointerEvent&, bool) {
     Feed(false);
 }
 
-void TouchButton::OnDisable() {
+void TouchButton::LetGo() {
     if (held)
         Feed(false);
     held = false;
@@ -135,6 +135,33 @@ void TouchButton::Reflect(TypeBuilder<TouchButton>& t) {
     DZ_FIELDS(t, interactable, control);
     t.InternalRef(&TouchButton::target); // a UIControl member a touch button does not use
     t.Message("OnClick", &TouchButton::Tap);
+}
+
+void TouchCanvas::OnEnable() {
+    LiveList<TouchCanvas>::Add(this, liveSlot);
+}
+void TouchCanvas::OnDisable() {
+    LiveList<TouchCanvas>::Remove(liveSlot);
+}
+TouchCanvas::~TouchCanvas() {
+    LiveList<TouchCanvas>::Remove(liveSlot);
+}
+
+void CursorFreeWhileShown::OnEnable() {
+    if (InputSystem* input = InputSystem::Current()) {
+        input->RequestCursorFree(this, true);
+        asking = true;
+    }
+}
+
+void CursorFreeWhileShown::OnDisable() {
+    if (InputSystem* input = InputSystem::Current(); input && asking)
+        input->RequestCursorFree(this, false);
+    asking = false;
+}
+
+CursorFreeWhileShown::~CursorFreeWhileShown() {
+    CursorFreeWhileShown::OnDisable();
 }
 
 } // namespace dz

@@ -39,6 +39,11 @@ public:
     virtual void OnClick() {}
     // The pointer's wheel turned over this control.
     virtual bool OnScroll(float /*notches*/) { return false; }
+    // Whether the mouse works this control; one that does not (the touch look area) leaves the
+    // click to the game, which takes the cursor for mouse look.
+    virtual bool TakesMouse() const { return true; }
+    // Lets go of what a pointer holds down (the touch controls were hidden mid-touch).
+    virtual void LetGo() { held = false; }
 
     bool held = false; // a pointer is down on it now
 

@@ -91,6 +91,8 @@ glm::vec4 Vec(const Color& c, float alphaScale = 1.0f) {
 
 UISystem::~UISystem() {
     Detach();
+    if (InputSystem* input = InputSystem::Current())
+        input->ClearPointerOnInterface(this);
 }
 
 void UISystem::SetScreenSize(int width, int height) {
@@ -179,7 +181,52 @@ UIControl* UISystem::ControlAt(glm::vec2 p) const {
     return ControlOn(HitTest(p));
 }
 
+UIControl* UISystem::MouseControlAt(glm::vec2 p) const {
+    UIControl* c = ControlAt(p);
+    return c && c->interactable && c->TakesMouse() ? c : nullptr;
+}
+
+// Shows or hides each touch canvas as the input layer wants; a hidden one lets go of what
+// fingers held on it, so a stick hidden mid-touch does not keep the player walking.
+void UISystem::ShowTouchCanvases(World& world, bool shown) {
+    for (TouchCanvas* t : LiveList<TouchCanvas>::Items()) {
+        if (&t->world() != &world)
+            continue;
+        Ref<Canvas> c = t->GetComponent<Canvas>();
+        t->shown = c && c->enabled();
+        if (!c || c->enabled() == shown)
+            continue;
+        c->SetEnabled(shown);
+        t->shown = shown;
+        if (shown)
+            continue;
+        for (auto it = captures.begin(); it != captures.end();) {
+            UIControl* control = it->second.control.Get();
+            bool below = false;
+            for (GameObject* o = control ? &control->gameObject() : nullptr; o && !below; o = o->parent())
+                below = o == &t->gameObject();
+            if (!below) {
+                ++it;
+                continue;
+            }
+            control->LetGo();
+            it = captures.erase(it);
+        }
+    }
+}
+
 void UISystem::OnFrameBegin(World& world) {
+    if (InputSystem* input = InputSystem::Current()) {
+        if (input->PointerOnInterfaceOwner() != this)
+            input->SetPointerOnInterface(this, [this](glm::vec2 p) {
+                // Asked at the input's frame begin, before this frame's layout: objects may have
+                // gone since the last one, so lay out first (only on a click with the cursor free).
+                if (lastWorld)
+                    LayoutNow(*lastWorld);
+                return MouseControlAt(p) != nullptr;
+            });
+        ShowTouchCanvases(world, input->TouchControlsShown());
+    }
     Layout(world);
     DispatchPointers();
     if (UIInputField* f = FocusedInputField()) {
@@ -207,7 +254,7 @@ void UISystem::DispatchPointers() {
             found = captures.end();
         }
         if (p.pressed && !ignored && found == captures.end()) {
-            UIControl* c = ControlAt(p.position);
+            UIControl* c = p.id == kMousePointerId ? MouseControlAt(p.position) : ControlAt(p.position);
             if (UIInputField* f = FocusedInputField(); f && f != c)
                 f->Focus(false);
             if (c && c->interactable) {
@@ -358,6 +405,8 @@ bool UITouchStick(World& world, std::string_view pathOrStick, glm::vec2 value) {
             return false;
         }
         j->SetDeflection(value);
+        if (InputSystem* input = InputSystem::Current())
+            input->NoteTouchInput();
         return true;
     }
     InputSystem* input = InputSystem::Current();

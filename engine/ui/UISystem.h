@@ -67,6 +67,8 @@ public:
 
 private:
     void Collect(GameObject& obj, UIBox clip, bool clipped);
+    UIControl* MouseControlAt(glm::vec2 point) const;
+    void ShowTouchCanvases(World& world, bool shown);
     void DispatchPointers();
     void DrawCaret(Canvas2D& canvas, const GameObject& shown, const UIText& text, const TextLayout& layout,
                    const Rect& r);

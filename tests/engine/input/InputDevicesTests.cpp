@@ -74,6 +74,8 @@ TEST_F(DevicesFixture, ATapWithinOneFrameIsStillSeen) {
 }
 
 TEST_F(DevicesFixture, MouseMovesUpwardAsPositiveYAndButtonsCountFromLeft) {
+    Input::SetCursorLocked(true); // mouse look: the movement axes read only with the cursor locked
+    Frame();                      // (the frame the lock changes drops its movement)
     SDL_Event m{};
     m.type = SDL_MOUSEMOTION;
     m.motion.x = 100;
@@ -219,6 +221,147 @@ TEST_F(DevicesFixture, VirtualControllerHotPlug) {
     EXPECT_EQ(devices.ControllerCount(), 0);
     EXPECT_TRUE(Input::GetKeyUp("R"));
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// The mouse in a window: taken for mouse look while playing, given back on Escape, on focus loss
+// and while a panel asks for it; a click into the game takes it again without firing.
+struct CaptureFixture : DevicesFixture {
+    CaptureFixture() {
+        devices.SetCursorCapture(true);
+        input.SetCursorLocked(true);
+        Frame();
+    }
+    void Move(int dx) {
+        SDL_Event m{};
+        m.type = SDL_MOUSEMOTION;
+        m.motion.x = 400;
+        m.motion.y = 300;
+        m.motion.xrel = dx;
+        devices.HandleEvent(m);
+    }
+    void Button(bool down, int x = 400, int y = 300) {
+        SDL_Event b{};
+        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        b.button.button = SDL_BUTTON_LEFT;
+        b.button.x = x;
+        b.button.y = y;
+        devices.HandleEvent(b);
+    }
+    void Escape() {
+        devices.HandleEvent(Key(SDL_SCANCODE_ESCAPE, true));
+        Frame();
+        devices.HandleEvent(Key(SDL_SCANCODE_ESCAPE, false));
+    }
+    // Turns by 10 pixels in a frame: reads 1 while the mouse looks, 0 while the cursor is free.
+    float Turn() {
+        Move(10);
+        Frame();
+        return Input::GetAxis("Mouse X");
+    }
+};
+
+TEST_F(CaptureFixture, EscapeAndFocusLossFreeTheCursorAndAClickTakesItBackUnfired) {
+    ASSERT_TRUE(Input::CursorLocked());
+    EXPECT_NEAR(Turn(), 1.0f, 1e-5f);
+    Escape();
+    EXPECT_FALSE(Input::CursorLocked());
+    EXPECT_EQ(Turn(), 0.0f) << "a free cursor does not turn the view";
+    // The click that takes the cursor back is not a shot, neither while held nor when it comes up.
+    Button(true);
+    Frame();
+    EXPECT_TRUE(Input::CursorLocked());
+    EXPECT_FALSE(Input::GetButtonDown("Fire1"));
+    EXPECT_FALSE(Input::GetButton("Fire1"));
+    Frame();
+    EXPECT_FALSE(Input::GetButton("Fire1"));
+    Button(false);
+    Frame();
+    EXPECT_FALSE(Input::GetButtonUp("Fire1"));
+    EXPECT_NEAR(Turn(), 1.0f, 1e-5f);
+    // The next click fires.
+    Button(true);
+    Frame();
+    EXPECT_TRUE(Input::GetButtonDown("Fire1"));
+    Button(false);
+    Frame();
+    // Another window took the focus.
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    devices.HandleEvent(focus);
+    Frame();
+    EXPECT_FALSE(Input::CursorLocked());
+    Button(true);
+    Button(false); // a quick click within one frame counts as well
+    Frame();
+    EXPECT_TRUE(Input::CursorLocked());
+    EXPECT_FALSE(Input::GetButton("Fire1"));
+    Frame();
+    EXPECT_FALSE(Input::GetButtonUp("Fire1"));
+}
+
+TEST_F(CaptureFixture, AClickOnAnInterfaceControlStaysWithTheInterface) {
+    // Controls cover the left eighth of the screen (pixels from the bottom-left).
+    input.SetPointerOnInterface(this, [](glm::vec2 p) { return p.x < 100.0f; });
+    Escape();
+    Button(true, 50, 300);
+    Frame();
+    EXPECT_FALSE(Input::CursorLocked()) << "the click was the control's";
+    ASSERT_FALSE(input.Record().pointers.empty());
+    EXPECT_TRUE(input.Record().pointers.front().pressed) << "the interface still gets the press";
+    EXPECT_FALSE(Input::GetButton("Fire1")) << "but the gun does not";
+    Button(false, 50, 300);
+    Frame();
+    Button(true, 500, 300);
+    Frame();
+    EXPECT_TRUE(Input::CursorLocked());
+    EXPECT_FALSE(Input::GetButton("Fire1"));
+    input.ClearPointerOnInterface(this);
+}
+
+TEST_F(CaptureFixture, PanelsAskForTheCursorFreeUntilTheLastOneGoes) {
+    int pause = 0, failed = 0;
+    input.RequestCursorFree(&pause, true);
+    Frame();
+    EXPECT_FALSE(Input::CursorLocked());
+    EXPECT_EQ(Turn(), 0.0f);
+    Button(true);
+    Frame();
+    EXPECT_FALSE(Input::CursorLocked()) << "a click on a panel does not take the cursor";
+    EXPECT_FALSE(Input::GetButton("Fire1"));
+    Button(false);
+    input.RequestCursorFree(&failed, true);
+    input.RequestCursorFree(&failed, true); // asking twice is asking once
+    input.RequestCursorFree(&pause, false);
+    Frame();
+    EXPECT_FALSE(Input::CursorLocked());
+    // Escape while the panel shows (it opened the pause panel), then the panel goes: back to play.
+    Escape();
+    input.RequestCursorFree(&failed, false);
+    EXPECT_TRUE(Input::CursorLocked());
+    Frame();
+    EXPECT_NEAR(Turn(), 1.0f, 1e-5f);
+}
+
+TEST(CursorLock, AScriptOrOffscreenSourceKeepsTheLockItIsGiven) {
+    InputSystem input;
+    input.UseScript();
+    input.MakeCurrent();
+    input.SetCursorLocked(true);
+    input.Script().Press("Escape");
+    input.BeginFrame(0.02);
+    EXPECT_TRUE(Input::CursorLocked()) << "only a real window's Escape lets go";
+    input.SetCursorLocked(false);
+    input.Script().Press("Mouse0");
+    input.BeginFrame(0.02);
+    EXPECT_FALSE(Input::CursorLocked());
+    EXPECT_TRUE(Input::GetButtonDown("Fire1")) << "nothing is swallowed";
+    int panel = 0;
+    input.SetCursorLocked(true);
+    input.RequestCursorFree(&panel, true);
+    EXPECT_FALSE(Input::CursorLocked()) << "a panel frees it for any source";
+    input.RequestCursorFree(&panel, false);
+    EXPECT_TRUE(Input::CursorLocked());
 }
 
 } // namespace

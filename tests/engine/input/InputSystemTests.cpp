@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 namespace dz {
@@ -201,6 +203,7 @@ TEST_F(InputFixture, TouchStickReadsItsDeflectionPastTheDeadZone) {
 }
 
 TEST_F(InputFixture, MouseAxesAreMovementTimesSensitivityAtAnyFrameRate) {
+    input.SetCursorLocked(true); // mouse look reads the movement only with the cursor locked
     script.MoveMouse(40.0f, -25.0f);
     script.Scroll(-1.0f);
     Frame(0.1);
@@ -216,6 +219,46 @@ TEST_F(InputFixture, MouseAxesAreMovementTimesSensitivityAtAnyFrameRate) {
     input.AddTouchDrag(input.Map().TouchStickIndex("Look"), {30.0f, 0.0f});
     Frame();
     EXPECT_NEAR(Input::GetAxis("Mouse X"), 3.0f, 1e-5f);
+}
+
+// The touch controls show after touch input and hide after keys, mouse or pad; a setting forces
+// them either way. Held keys do not count again: only a new press, movement or a pad in use.
+TEST_F(InputFixture, TouchControlsFollowTheDeviceUsedLast) {
+    Frame();
+    EXPECT_FALSE(input.TouchControlsShown()) << "a desktop starts with keys and mouse";
+    struct Step {
+        const char* what;
+        std::function<void(ScriptedInput&)> act;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"a finger down", [](ScriptedInput& s) { s.TouchDown(1, 100, 100); }, true},
+        {"the finger only held", [](ScriptedInput&) {}, true},
+        {"a key press", [](ScriptedInput& s) { s.Hold("W"); }, false},
+        {"a touch button", [](ScriptedInput& s) { s.Press("JumpButton"); }, true},
+        {"the key still held", [](ScriptedInput&) {}, true},
+        {"mouse movement", [](ScriptedInput& s) { s.MoveMouse(3, 0); }, false},
+        {"a touch stick", [](ScriptedInput& s) { s.SetTouchStick("Joystick", 0.5f, 0.0f); }, true},
+        {"a pad button",
+         [](ScriptedInput& s) {
+             s.SetTouchStick("Joystick", 0.0f, 0.0f);
+             s.Hold("Pad A");
+         },
+         false},
+    };
+    for (const Step& st : steps) {
+        st.act(script);
+        Frame();
+        EXPECT_EQ(input.TouchControlsShown(), st.shown) << st.what;
+    }
+    input.SetTouchControlsMode(TouchControlsMode::On);
+    EXPECT_TRUE(input.TouchControlsShown());
+    script.TouchDown(2, 10, 10);
+    Frame();
+    input.SetTouchControlsMode(TouchControlsMode::Off);
+    EXPECT_FALSE(input.TouchControlsShown()) << "forced off after touch";
+    input.SetTouchControlsMode(TouchControlsMode::Auto);
+    EXPECT_TRUE(input.TouchControlsShown());
 }
 
 TEST_F(InputFixture, InternedIdsAndNamesReadTheSame) {

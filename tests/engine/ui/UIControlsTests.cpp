@@ -264,5 +264,74 @@ TEST_F(ControlsScene, TouchButtonsHoldTheirNamesAndKeys) {
     EXPECT_FALSE(Input::GetButton("Fire1"));
 }
 
+// The touch controls as a whole: a canvas of their own that shows after touch input and hides
+// after keys (letting go of a stick held at that moment), while each control's own switch (the
+// missions' control sets) stays as it was.
+TEST_F(ControlsScene, TheTouchCanvasShowsAfterTouchAndHidesAfterKeys) {
+    GameObject& touch = MakeCanvas("TouchControls");
+    auto* touchCanvas = touch.AddComponent<TouchCanvas>();
+    GameObject& stickObject = MakeRect(touch, "JoystickButton", {-250, -150}, {200, 200});
+    stickObject.AddComponent<UIImage>();
+    stickObject.AddComponent<TouchJoystick>();
+    GameObject& steering = MakeRect(touch, "SteeringButton", {250, -150}, {100, 100});
+    steering.AddComponent<TouchButton>();
+    steering.SetActive(false); // the on-foot set
+    Frames(2);
+    EXPECT_FALSE(touchCanvas->shown) << "hidden on a desktop until touch is used";
+    EXPECT_EQ(ui.ControlAt({150, 150}), nullptr) << "a hidden control takes no press";
+    script.TouchDown(1, 150, 150); // the first touch falls on the hidden stick's place
+    Frames(2);
+    EXPECT_TRUE(touchCanvas->shown);
+    script.TouchDown(1, 150, 250); // the finger now on the shown stick, pushed up
+    script.TouchUp(1);
+    Frame();
+    script.TouchDown(1, 150, 150);
+    Frame();
+    script.TouchDown(1, 150, 240);
+    Frames(2);
+    EXPECT_GT(Input::GetAxis("Vertical"), 0.5f);
+    script.Press("W");
+    Frames(2);
+    EXPECT_FALSE(touchCanvas->shown);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f) << "the hidden stick let go";
+    EXPECT_TRUE(stickObject.activeSelf());
+    EXPECT_FALSE(steering.activeSelf()) << "the control set is the missions' to choose";
+    script.TouchUp(1);
+    Frame();
+}
+
+// With the touch controls forced on and the cursor free, the mouse works the buttons but never
+// turns the view: not by its movement, and not through the look area, which leaves mouse look to
+// the captured cursor.
+TEST_F(ControlsScene, AMouseClickOnATouchControlNeverTurnsTheView) {
+    input.SetTouchControlsMode(TouchControlsMode::On);
+    GameObject& touch = MakeCanvas("TouchControls");
+    touch.AddComponent<TouchCanvas>();
+    GameObject& look = MakeRect(touch, "LookArea", {200, 0}, {400, 600});
+    auto* area = look.AddComponent<TouchJoystick>();
+    area->stick = "Look";
+    area->mode = TouchStickMode::Drag;
+    GameObject& fire = MakeRect(touch, "FireButton", {300, -200}, {80, 80});
+    fire.AddComponent<UIImage>();
+    fire.AddComponent<TouchButton>();
+    Frame();
+    // Press on the fire button and drag off it; then press on the look area and drag.
+    for (glm::vec2 at : {glm::vec2(700, 100), glm::vec2(500, 400)}) {
+        script.SetMousePosition(at.x, at.y);
+        script.Hold("Mouse0");
+        Frame();
+        for (int i = 0; i < 4; ++i) {
+            script.SetMousePosition(at.x + 30.0f * static_cast<float>(i + 1), at.y);
+            script.MoveMouse(30, 0);
+            Frame();
+            EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f) << "at " << at.x;
+        }
+        script.Release("Mouse0");
+        Frame();
+    }
+    EXPECT_FALSE(area->held) << "the look area never took the mouse";
+    EXPECT_EQ(ui.ControlAt({500, 400}), area);
+}
+
 } // namespace
 } // namespace dz

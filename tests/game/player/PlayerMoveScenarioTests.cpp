@@ -382,6 +382,11 @@ TEST(PlayerTouch, StickAndButtonsDriveTheController) {
     EXPECT_EQ(out.Probe(80, "Player", kPC, "state"), 1);
     EXPECT_EQ(out.Probe(90, "Player", kPC, "state"), 0);
     EXPECT_EQ(out.Probe(100, "Player", kPC, "state"), 2);
+    // The touch canvas as a whole: hidden on a desktop at start, shown once the stick is touched,
+    // hidden again after a key press.
+    EXPECT_EQ(out.Probe(5, "TouchControls", "TouchCanvas", "shown"), false);
+    EXPECT_EQ(out.Probe(12, "TouchControls", "TouchCanvas", "shown"), true);
+    EXPECT_EQ(out.Probe(104, "TouchControls", "TouchCanvas", "shown"), false);
 }
 
 } // namespace
