@@ -133,4 +133,13 @@ void ManagerScore::OnUpdate() {
     alphaHit = time;
 }
 
+bool TakeHit(float& hitPoints, float damage, ManagerScore* score) {
+    if (hitPoints <= 0.0f)
+        return false;
+    hitPoints -= damage;
+    if (score)
+        score->DrawCrosshair();
+    return hitPoints <= 0.0f;
+}
+
 } // namespace dz

@@ -79,4 +79,8 @@ private:
     int payouts = 0;
 };
 
+// One hit on a receiver with hit points: ignored while they are at or below 0 (no feedback);
+// otherwise subtracts the damage and gives the hit feedback. Returns whether this hit killed.
+bool TakeHit(float& hitPoints, float damage, ManagerScore* score);
+
 } // namespace dz

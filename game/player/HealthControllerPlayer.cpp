@@ -233,16 +233,23 @@ void HealthControllerPlayer::Die() {
         return;
     if (Ref<AudioSource> own = GetComponent<AudioSource>(); !own || !own->IsPlaying())
         PlayAudioClip(dieSound, transform().position(), 1.0f);
-    GameObject* clone = world().Instantiate(replacement, transform().position(), transform().rotation());
+    ReplaceWithRagdoll(gameObject(), *replacement);
+}
+
+GameObject* HealthControllerPlayer::ReplaceWithRagdoll(GameObject& character, const Template& replacement) {
+    World& world = character.world();
+    Transform& pose = character.transform;
+    GameObject* clone = world.Instantiate(&replacement, pose.position(), pose.rotation());
     if (!clone)
-        return;
+        return nullptr;
     glm::vec3 velocity(0.0f);
-    if (Ref<Rigidbody> body = GetComponent<Rigidbody>())
+    if (Ref<Rigidbody> body = character.GetComponent<Rigidbody>())
         velocity = body->velocity();
-    else if (Ref<CharacterMover> mover = GetComponent<CharacterMover>())
+    else if (Ref<CharacterMover> mover = character.GetComponent<CharacterMover>())
         velocity = mover->velocity();
-    CopyTransformsRecurse(transform(), clone->transform, velocity);
-    gameObject().SetActive(false);
+    CopyTransformsRecurse(pose, clone->transform, velocity);
+    character.SetActive(false);
+    return clone;
 }
 
 } // namespace dz

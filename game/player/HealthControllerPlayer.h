@@ -67,6 +67,9 @@ public:
     // Gives dst and its same-named descendants src's poses, and each rigid body under dst the
     // velocity with gravity on.
     static void CopyTransformsRecurse(const Transform& src, Transform& dst, const glm::vec3& velocity);
+    // Clones `replacement` in the character's pose, hands it the character's velocity (its rigid
+    // body's, else its mover's) through CopyTransformsRecurse and switches the character off.
+    static GameObject* ReplaceWithRagdoll(GameObject& character, const Template& replacement);
     AudioSource* PlayAudioClip(AssetRef<AudioClipAsset> clip, const glm::vec3& position, float volume);
 
     // The overlay timer (private to the game; the runner and tests read it through the field).

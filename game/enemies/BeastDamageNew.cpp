@@ -1,0 +1,91 @@
+#include "game/enemies/BeastDamageNew.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/math/Random.h"
+#include "game/enemies/DamageMessages.h"
+#include "game/enemies/ManagerScore.h"
+
+namespace dz {
+
+namespace {
+constexpr int kKnifeKillPoints = 1000;
+constexpr float kKnifeKillVolume = 0.7f;
+constexpr int kSkullOneIn = 4; // a draw of 0..3; 1 drops the skull
+const MessageId kRecountEnemiesInGame = InternMessage("RecountEnemiesInGame");
+} // namespace
+
+void BeastDamageNew::Reflect(TypeBuilder<BeastDamageNew>& t) {
+    t.Field("hitPoints", &BeastDamageNew::hitPoints);
+    t.Field("deadReplacement", &BeastDamageNew::deadReplacement);
+    t.Field("skull", &BeastDamageNew::skull);
+    t.Field("pos", &BeastDamageNew::pos);
+    t.Field("scoreManager", &BeastDamageNew::scoreManager);
+    t.Field("rewardPoints", &BeastDamageNew::rewardPoints);
+    t.Field("spawner", &BeastDamageNew::spawner);
+    t.Field("quakeSound", &BeastDamageNew::quakeSound);
+    t.Message(msg::ApplyDamage.name, &BeastDamageNew::ApplyDamage);
+    t.Message(msg::ApplyKnifeDamage.name, &BeastDamageNew::ApplyKnifeDamage);
+    t.Message("Replace", &BeastDamageNew::Replace);
+}
+DZ_REGISTER_COMPONENT(BeastDamageNew)
+
+void BeastDamageNew::OnStart() {
+    // By name, not by tag: in wave levels this object also carries the spawner.
+    GameObject* holder = world().FindByName("ScoreManager");
+    scoreManager = holder ? holder->GetComponent<ManagerScore>() : Ref<ManagerScore>();
+    spawner = {};
+    if (holder)
+        for (Component* c : holder->components())
+            if (c->Type().FindReceiver(kRecountEnemiesInGame)) {
+                spawner = Ref<Component>(c);
+                break;
+            }
+}
+
+AudioSource* BeastDamageNew::PlayAudioClip(AssetRef<AudioClipAsset> clip, const glm::vec3& position,
+                                           float volume) {
+    // The pitch follows the time scale: sounds slow down in slow motion.
+    return PlayClipAtPoint(world(), clip, position, volume, Time::TimeScale());
+}
+
+void BeastDamageNew::ApplyDamage(float damage) {
+    if (TakeHit(hitPoints, damage, scoreManager.Get()))
+        Replace(0);
+}
+
+void BeastDamageNew::ApplyKnifeDamage(float) {
+    if (hitPoints <= 0.0f)
+        return;
+    hitPoints = 0.0f;
+    if (!quakeSound.empty()) {
+        const int pick = EngineRandom().Range(0, static_cast<int>(quakeSound.size()));
+        PlayAudioClip(quakeSound[static_cast<size_t>(pick)], transform().position(), kKnifeKillVolume);
+    }
+    if (scoreManager)
+        scoreManager->addScore(kKnifeKillPoints);
+    Replace(1);
+}
+
+void BeastDamageNew::Replace(int temp) {
+    if (temp == 0 && scoreManager)
+        scoreManager->addScore(rewardPoints);
+    const Template* wreck = deadReplacement.Get();
+    if (!wreck || !wreck->IsValid())
+        return;
+    if (Component* s = spawner.Get())
+        if (const Receiver* r = s->Type().FindReceiver(kRecountEnemiesInGame))
+            r->call(*s, s->Type().target(s), MessageArg{});
+    const int draw = EngineRandom().Range(0, kSkullOneIn);
+    const Transform& at = pos ? pos->transform : transform();
+    const glm::vec3 position = at.position();
+    const glm::quat rotation = at.rotation();
+    world().Instantiate(wreck, position, rotation);
+    if (draw == 1)
+        if (const Template* pickUp = skull.Get(); pickUp && pickUp->IsValid())
+            world().Instantiate(pickUp, position, rotation);
+    world().Destroy(gameObject());
+}
+
+} // namespace dz

@@ -1,0 +1,153 @@
+#include "game/enemies/EnemyDamageNew.h"
+
+#include "engine/anim/Animation.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/nav/PathFollower.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/enemies/DamageMessages.h"
+#include "game/enemies/ManagerScore.h"
+
+#include <vector>
+
+namespace dz {
+
+namespace {
+// Colliders on objects of this name stay solid while the zombie lives.
+constexpr std::string_view kAlwaysSolid = "HumanRagdoll";
+constexpr double kEffectToRemoval = 0.05; // s between the destroy effect and the removal
+
+// The body's colliders, without the character mover: it is the walking capsule, not a bone.
+void BodyColliders(GameObject& root, std::vector<Collider*>& out) {
+    root.GetComponentsInChildren<Collider>(out, true);
+    std::erase_if(out, [](Collider* c) {
+        return dynamic_cast<CharacterMover*>(c) != nullptr || c->gameObject().name == kAlwaysSolid;
+    });
+}
+} // namespace
+
+void EnemyDamageNew::Reflect(TypeBuilder<EnemyDamageNew>& t) {
+    t.Field("hitPoints", &EnemyDamageNew::hitPoints);
+    t.Field("pointsToAdd", &EnemyDamageNew::pointsToAdd);
+    t.Field("headShotPoints", &EnemyDamageNew::headShotPoints);
+    t.Field("headDamageMultiplier", &EnemyDamageNew::headDamageMultiplier);
+    t.Field("scoreManager", &EnemyDamageNew::scoreManager);
+    t.Field("headshot", &EnemyDamageNew::headshot);
+    t.Field("dieSound", &EnemyDamageNew::dieSound);
+    t.Field("breathSound", &EnemyDamageNew::breathSound);
+    t.Field("destryAfter", &EnemyDamageNew::destryAfter);
+    t.Field("destroyEffect", &EnemyDamageNew::destroyEffect);
+    t.Field("ragdollCenter", &EnemyDamageNew::ragdollCenter);
+    t.Field("previous", &EnemyDamageNew::previous);
+    t.Field("vel", &EnemyDamageNew::vel);
+    t.Field("hitPain", &EnemyDamageNew::hitPain);
+    t.Message(msg::ApplyDamage.name, &EnemyDamageNew::ApplyDamage);
+    t.Message("KillZombie", &EnemyDamageNew::KillZombie);
+    t.Message("DestroyRagdoll", &EnemyDamageNew::DestroyRagdoll);
+}
+DZ_REGISTER_COMPONENT(EnemyDamageNew)
+
+void EnemyDamageHeadNew::Reflect(TypeBuilder<EnemyDamageHeadNew>& t) {
+    t.Field("enemyDamage", &EnemyDamageHeadNew::enemyDamage);
+    t.Message(msg::ApplyDamage.name, &EnemyDamageHeadNew::ApplyDamage);
+}
+DZ_REGISTER_COMPONENT(EnemyDamageHeadNew)
+
+void EnemyDamageNew::OnCreate() {
+    scoreManager = ManagerScore::FindByTag(world());
+    // Measured from where it stands, so a zombie killed in its first frame does not fly off at
+    // its distance from the origin per frame.
+    previous = transform().position();
+    std::vector<Rigidbody*> bodies;
+    gameObject().GetComponentsInChildren<Rigidbody>(bodies, true);
+    for (Rigidbody* b : bodies) {
+        b->SetKinematic(true);
+        b->SetUseGravity(false);
+    }
+    std::vector<Collider*> colliders;
+    BodyColliders(gameObject(), colliders);
+    for (Collider* c : colliders)
+        c->SetTrigger(true);
+}
+
+void EnemyDamageNew::OnUpdate() {
+    const float dt = Time::DeltaTime();
+    if (hitPoints <= 0.0f || dt <= 0.0f) // no time passed: keep the last velocity
+        return;
+    const glm::vec3 position = transform().position();
+    vel = (position - previous) / dt;
+    previous = position;
+}
+
+void EnemyDamageNew::ApplyDamage(float damage) {
+    if (hitPoints <= 0.0f)
+        return; // the head's mark stays as it is
+    if (TakeHit(hitPoints, headshot ? static_cast<float>(headDamageMultiplier) * damage : damage,
+                scoreManager.Get()))
+        KillZombie();
+    headshot = false;
+}
+
+void EnemyDamageNew::OnMoverHit(const MoverHit& hit) {
+    if (!hit.rigidbody)
+        return;
+    ApplyDamage(hitPoints + 1.0f); // a certain kill
+    if (Ref<AudioSource> source = GetComponent<AudioSource>()) {
+        source->clip = hitPain;
+        source->Play();
+    }
+}
+
+void EnemyDamageNew::KillZombie() {
+    GameObject& self = gameObject();
+    // The path-finding package's follower plans and walks; a dead zombie does neither.
+    std::vector<PathFollower*> followers;
+    self.GetComponents<PathFollower>(followers);
+    for (PathFollower* f : followers)
+        world().Destroy(*f);
+    if (Ref<CharacterMover> mover = GetComponent<CharacterMover>())
+        mover->SetEnabled(false);
+    if (Ref<Animation> animation = GetComponent<Animation>())
+        animation->SetEnabled(false);
+    std::vector<Collider*> colliders;
+    BodyColliders(self, colliders);
+    for (Collider* c : colliders)
+        c->SetTrigger(false);
+    std::vector<Rigidbody*> bodies;
+    self.GetComponentsInChildren<Rigidbody>(bodies, true);
+    for (Rigidbody* b : bodies) {
+        b->SetKinematic(false);
+        b->SetUseGravity(true);
+        b->SetVelocity(vel);
+    }
+    // Behaviours are the components that run every frame (this one, the AI, the path follower);
+    // the bodies, colliders, renderers and sounds of the ragdoll stay on.
+    std::vector<Component*> components;
+    self.GetComponentsInChildren<Component>(components, true);
+    for (Component* c : components)
+        if (c->Type().hooks != 0)
+            c->SetEnabled(false);
+    if (Ref<AudioSource> source = GetComponent<AudioSource>())
+        source->loop = false;
+    StartRoutine(DestroyRagdoll()); // runs on although this component is now off
+}
+
+Routine EnemyDamageNew::DestroyRagdoll() {
+    co_await WaitSeconds{destryAfter};
+    if (const Template* effect = destroyEffect.Get(); effect && effect->IsValid()) {
+        const Transform& at = ragdollCenter ? ragdollCenter->transform : transform();
+        world().Instantiate(effect, at.position(), at.rotation());
+    }
+    co_await WaitSeconds{kEffectToRemoval};
+    world().Destroy(gameObject());
+}
+
+void EnemyDamageHeadNew::ApplyDamage(float) {
+    if (enemyDamage)
+        enemyDamage->headshot = true;
+}
+
+} // namespace dz

@@ -1,0 +1,49 @@
+#include "game/enemies/ObjectDamageNew.h"
+
+#include "engine/core/World.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/enemies/DamageMessages.h"
+#include "game/enemies/ManagerScore.h"
+
+namespace dz {
+
+namespace {
+constexpr double kRemoveAfter = 0.3; // s the prop stays after its replacement appears
+}
+
+void ObjectDamageNew::Reflect(TypeBuilder<ObjectDamageNew>& t) {
+    t.Field("hitPoints", &ObjectDamageNew::hitPoints);
+    t.Field("scoreManager", &ObjectDamageNew::scoreManager);
+    t.Field("deadReplacement", &ObjectDamageNew::deadReplacement);
+    t.Field("pointsToAdd", &ObjectDamageNew::pointsToAdd);
+    t.Message(msg::ApplyDamage.name, &ObjectDamageNew::ApplyDamage);
+    t.Message("Detonate", &ObjectDamageNew::Detonate);
+}
+DZ_REGISTER_COMPONENT(ObjectDamageNew)
+
+void ObjectDamageNew::OnStart() {
+    scoreManager = ManagerScore::FindByTag(world());
+}
+
+void ObjectDamageNew::ApplyDamage(float damage) {
+    if (TakeHit(hitPoints, damage, scoreManager.Get()))
+        StartRoutine(Detonate());
+}
+
+Routine ObjectDamageNew::Detonate() {
+    if (scoreManager)
+        scoreManager->addScore(pointsToAdd);
+    if (const Template* broken = deadReplacement.Get(); broken && broken->IsValid()) {
+        GameObject* clone = world().Instantiate(broken, transform().position(), transform().rotation());
+        Ref<Rigidbody> own = GetComponent<Rigidbody>();
+        if (clone && own)
+            if (Ref<Rigidbody> body = clone->GetComponent<Rigidbody>()) {
+                body->SetVelocity(own->velocity());
+                body->SetAngularVelocity(own->angularVelocity());
+            }
+    }
+    co_await WaitSeconds{kRemoveAfter};
+    world().Destroy(gameObject());
+}
+
+} // namespace dz
