@@ -145,19 +145,19 @@ DZ_MESSAGE(PlayerFallDamage,   Int,        ToObject,  Optional, "damage of the f
 DZ_MESSAGE(Grounded,           Int,        ToObject,  Optional, "2: body lands, else legs", Types("HealthControllerPlayer"));
 DZ_MESSAGE(ClimbEffect,        Int,        ToObject,  Optional, "which climb kick",  Types("HealthControllerPlayer"));
 DZ_MESSAGE(Shake,              Float,      ToObject,  Optional, "seconds",           Types("HealthControllerPlayer"));
-DZ_MESSAGE(Die,                None,       ToObject,  Optional, "none",              Types("HealthControllerPlayer"));
+DZ_MESSAGE(Die,                None,       ToObject,  Optional, "none",              Types("HealthControllerPlayer RagdollInstantiatorNew"));
 
 // ---- player: sounds ----
 DZ_MESSAGE(JumpLand,           None,       ToObject,  Optional, "none",              NotBuilt("FootStepsController"));
 
 // ---- damage (game/enemies/Damage.h sends ApplyDamage upward from a struck collider) ----
 // Bullets, arrows, rockets, the knife, blasts, the buggy.
-DZ_MESSAGE(ApplyDamage,        Number,     Upward,    Optional, "damage amount",     Types("HealthControllerPlayer SoldierHealth SoldierHitBox"));
+DZ_MESSAGE(ApplyDamage,        Number,     Upward,    Optional, "damage amount",     Types("HealthControllerPlayer SoldierHealth SoldierHitBox EnemyDamageNew EnemyDamageHeadNew EnemyDamageRagdollNew BodyPartsDamageNew BeastDamageNew ObjectDamageNew GlassScriptNew glassBreaker"));
 // The launcher's projectile, a beast's leap or bite, the drone's shot (to the root of what it hit).
 DZ_MESSAGE_WAY(ApplyDamageToTarget, ApplyDamage, ToObject, Optional);
 // A zombie's attack, the wrecked buggy's 1000 on the player.
 DZ_MESSAGE_WAY(ApplyDamageRequired, ApplyDamage, ToObject, Required);
-DZ_MESSAGE(ApplyKnifeDamage,   Float,      Upward,    Optional, "the knife's damage", NotBuilt("BeastDamageNew"));
+DZ_MESSAGE(ApplyKnifeDamage,   Float,      Upward,    Optional, "the knife's damage", Types("BeastDamageNew"));
 DZ_MESSAGE(Damage,             Int,        Upward,    Optional, "run-over damage, always 500", Types("SoldierHealth SoldierHitBox"));
 
 // ---- weapons ----
@@ -167,6 +167,18 @@ DZ_MESSAGE(KnifeAttack,        None,       ToObject,  Required, "none",         
 // ---- explosives ----
 
 // ---- enemies ----
+// Operations of the damage receivers, for scene data, scenarios and tests.
+DZ_MESSAGE(KillZombie,         None,       ToObject,  Optional, "none",              Types("EnemyDamageNew"));
+DZ_MESSAGE(DestroyRagdoll,     None,       ToObject,  Optional, "none",              Types("EnemyDamageNew"));
+DZ_MESSAGE(Headshot,           Float,      ToObject,  Optional, "head or body-part damage", Types("EnemyDamageRagdollNew"));
+DZ_MESSAGE(GetUP,              None,       ToObject,  Optional, "none",              Types("EnemyDamageRagdollNew"));
+DZ_MESSAGE(Replace,            Int,        ToObject,  Optional, "0 pays the reward, else nothing", Types("BeastDamageNew"));
+DZ_MESSAGE(Detonate,           None,       ToObject,  Optional, "none",              Types("ObjectDamageNew"));
+DZ_MESSAGE(ShatterGlass,       None,       ToObject,  Optional, "none",              Types("GlassScriptNew"));
+DZ_MESSAGE(ShatterGlassHit,    None,       ToObject,  Optional, "none",              Types("GlassScriptNew"));
+DZ_MESSAGE(BreakerGlass,       None,       ToObject,  Optional, "none",              Types("glassBreaker"));
+// A beast tells the wave spawner on the score object that it is gone.
+DZ_MESSAGE(RecountEnemiesInGame, None,     ToObject,  Optional, "none",              NotBuilt("SpawnerWithVawesNew"));
 DZ_MESSAGE(ChangeTarget,       None,       Upward,    Optional, "none",              Exempt("receivers come with the enemies"));
 DZ_MESSAGE(OnPanic,            None,       ToObject,  Optional, "none",              Exempt("for the soldier package"));
 DZ_MESSAGE(OnPain,             None,       ToObject,  Optional, "none",              Exempt("for the soldier package"));

@@ -4,7 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/math/Random.h"
-#include "game/enemies/DamageMessages.h"
+#include "game/Messages.h"
 #include "game/enemies/ManagerScore.h"
 
 namespace dz {
@@ -13,21 +13,13 @@ namespace {
 constexpr int kKnifeKillPoints = 1000;
 constexpr float kKnifeKillVolume = 0.7f;
 constexpr int kSkullOneIn = 4; // a draw of 0..3; 1 drops the skull
-const MessageId kRecountEnemiesInGame = InternMessage("RecountEnemiesInGame");
 } // namespace
 
 void BeastDamageNew::Reflect(TypeBuilder<BeastDamageNew>& t) {
-    t.Field("hitPoints", &BeastDamageNew::hitPoints);
-    t.Field("deadReplacement", &BeastDamageNew::deadReplacement);
-    t.Field("skull", &BeastDamageNew::skull);
-    t.Field("pos", &BeastDamageNew::pos);
-    t.Field("scoreManager", &BeastDamageNew::scoreManager);
-    t.Field("rewardPoints", &BeastDamageNew::rewardPoints);
-    t.Field("spawner", &BeastDamageNew::spawner);
-    t.Field("quakeSound", &BeastDamageNew::quakeSound);
-    t.Message(msg::ApplyDamage.name, &BeastDamageNew::ApplyDamage);
-    t.Message(msg::ApplyKnifeDamage.name, &BeastDamageNew::ApplyKnifeDamage);
-    t.Message("Replace", &BeastDamageNew::Replace);
+    DZ_FIELDS(t, hitPoints, deadReplacement, skull, pos, scoreManager, rewardPoints, spawner, quakeSound);
+    t.Message(msg::ApplyDamage, &BeastDamageNew::ApplyDamage);
+    t.Message(msg::ApplyKnifeDamage, &BeastDamageNew::ApplyKnifeDamage);
+    t.Message(msg::Replace, &BeastDamageNew::Replace);
 }
 DZ_REGISTER_COMPONENT(BeastDamageNew)
 
@@ -38,7 +30,7 @@ void BeastDamageNew::OnStart() {
     spawner = {};
     if (holder)
         for (Component* c : holder->components())
-            if (c->Type().FindReceiver(kRecountEnemiesInGame)) {
+            if (c->Type().FindReceiver(msg::RecountEnemiesInGame)) {
                 spawner = Ref<Component>(c);
                 break;
             }
@@ -75,8 +67,7 @@ void BeastDamageNew::Replace(int temp) {
     if (!wreck || !wreck->IsValid())
         return;
     if (Component* s = spawner.Get())
-        if (const Receiver* r = s->Type().FindReceiver(kRecountEnemiesInGame))
-            r->call(*s, s->Type().target(s), MessageArg{});
+        Send(msg::RecountEnemiesInGame, s->gameObject());
     const int draw = EngineRandom().Range(0, kSkullOneIn);
     const Transform& at = pos ? pos->transform : transform();
     const glm::vec3 position = at.position();

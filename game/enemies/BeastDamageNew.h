@@ -28,7 +28,7 @@ private:
 public:
     int rewardPoints = 0; // paid for a kill by damage
 private:
-    // The wave spawner on the same object: any component there that offers "RecountEnemiesInGame".
+    // The wave spawner on the same object: the component there that receives RecountEnemiesInGame.
     // Empty while there is none, and the report is skipped.
     Ref<Component> spawner;
 

@@ -8,7 +8,7 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/enemies/DamageMessages.h"
+#include "game/Messages.h"
 #include "game/enemies/ManagerScore.h"
 
 #include <vector>
@@ -30,29 +30,17 @@ void BodyColliders(GameObject& root, std::vector<Collider*>& out) {
 } // namespace
 
 void EnemyDamageNew::Reflect(TypeBuilder<EnemyDamageNew>& t) {
-    t.Field("hitPoints", &EnemyDamageNew::hitPoints);
-    t.Field("pointsToAdd", &EnemyDamageNew::pointsToAdd);
-    t.Field("headShotPoints", &EnemyDamageNew::headShotPoints);
-    t.Field("headDamageMultiplier", &EnemyDamageNew::headDamageMultiplier);
-    t.Field("scoreManager", &EnemyDamageNew::scoreManager);
-    t.Field("headshot", &EnemyDamageNew::headshot);
-    t.Field("dieSound", &EnemyDamageNew::dieSound);
-    t.Field("breathSound", &EnemyDamageNew::breathSound);
-    t.Field("destryAfter", &EnemyDamageNew::destryAfter);
-    t.Field("destroyEffect", &EnemyDamageNew::destroyEffect);
-    t.Field("ragdollCenter", &EnemyDamageNew::ragdollCenter);
-    t.Field("previous", &EnemyDamageNew::previous);
-    t.Field("vel", &EnemyDamageNew::vel);
-    t.Field("hitPain", &EnemyDamageNew::hitPain);
-    t.Message(msg::ApplyDamage.name, &EnemyDamageNew::ApplyDamage);
-    t.Message("KillZombie", &EnemyDamageNew::KillZombie);
-    t.Message("DestroyRagdoll", &EnemyDamageNew::DestroyRagdoll);
+    DZ_FIELDS(t, hitPoints, pointsToAdd, headShotPoints, headDamageMultiplier, scoreManager, headshot,
+              dieSound, breathSound, destryAfter, destroyEffect, ragdollCenter, previous, vel, hitPain);
+    t.Message(msg::ApplyDamage, &EnemyDamageNew::ApplyDamage);
+    t.Message(msg::KillZombie, &EnemyDamageNew::KillZombie);
+    t.Message(msg::DestroyRagdoll, &EnemyDamageNew::DestroyRagdoll);
 }
 DZ_REGISTER_COMPONENT(EnemyDamageNew)
 
 void EnemyDamageHeadNew::Reflect(TypeBuilder<EnemyDamageHeadNew>& t) {
-    t.Field("enemyDamage", &EnemyDamageHeadNew::enemyDamage);
-    t.Message(msg::ApplyDamage.name, &EnemyDamageHeadNew::ApplyDamage);
+    DZ_FIELDS(t, enemyDamage);
+    t.Message(msg::ApplyDamage, &EnemyDamageHeadNew::ApplyDamage);
 }
 DZ_REGISTER_COMPONENT(EnemyDamageHeadNew)
 

@@ -3,7 +3,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
-#include "game/enemies/DamageMessages.h"
+#include "game/Messages.h"
 #include "game/enemies/ManagerScore.h"
 
 namespace dz {
@@ -21,22 +21,16 @@ Animation* TargetAnimation(GameObject& target) {
 } // namespace
 
 void EnemyDamageRagdollNew::Reflect(TypeBuilder<EnemyDamageRagdollNew>& t) {
-    t.Field("hitPoints", &EnemyDamageRagdollNew::hitPoints);
-    t.Field("pointsToAdd", &EnemyDamageRagdollNew::pointsToAdd);
-    t.Field("headShotPoints", &EnemyDamageRagdollNew::headShotPoints);
-    t.Field("scoreManager", &EnemyDamageRagdollNew::scoreManager);
-    t.Field("headshot", &EnemyDamageRagdollNew::headshot);
-    t.Field("dieSound", &EnemyDamageRagdollNew::dieSound);
-    t.Message(msg::ApplyDamage.name, &EnemyDamageRagdollNew::ApplyDamage);
-    t.Message("Headshot", &EnemyDamageRagdollNew::Headshot);
-    t.Message("GetUP", &EnemyDamageRagdollNew::GetUP);
+    DZ_FIELDS(t, hitPoints, pointsToAdd, headShotPoints, scoreManager, headshot, dieSound);
+    t.Message(msg::ApplyDamage, &EnemyDamageRagdollNew::ApplyDamage);
+    t.Message(msg::Headshot, &EnemyDamageRagdollNew::Headshot);
+    t.Message(msg::GetUP, &EnemyDamageRagdollNew::GetUP);
 }
 DZ_REGISTER_COMPONENT(EnemyDamageRagdollNew)
 
 void BodyPartsDamageNew::Reflect(TypeBuilder<BodyPartsDamageNew>& t) {
-    t.Field("healthScript", &BodyPartsDamageNew::healthScript);
-    t.Field("multiplier", &BodyPartsDamageNew::multiplier);
-    t.Message(msg::ApplyDamage.name, &BodyPartsDamageNew::ApplyDamage);
+    DZ_FIELDS(t, healthScript, multiplier);
+    t.Message(msg::ApplyDamage, &BodyPartsDamageNew::ApplyDamage);
 }
 DZ_REGISTER_COMPONENT(BodyPartsDamageNew)
 

@@ -6,7 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/RenderComponents.h"
-#include "game/enemies/DamageMessages.h"
+#include "game/Messages.h"
 
 namespace dz {
 
@@ -20,28 +20,18 @@ constexpr double kBrokenPaneLifetime = 5.0; // s
 } // namespace
 
 void GlassScriptNew::Reflect(TypeBuilder<GlassScriptNew>& t) {
-    t.Field("normalGlass", &GlassScriptNew::normalGlass);
-    t.Field("statteredGlass", &GlassScriptNew::statteredGlass);
-    t.Field("shatter", &GlassScriptNew::shatter);
-    t.Field("removeGlassAfter", &GlassScriptNew::removeGlassAfter);
-    t.Field("hitPoints", &GlassScriptNew::hitPoints);
-    t.Field("destructionSound", &GlassScriptNew::destructionSound);
-    t.Field("vel", &GlassScriptNew::vel);
-    t.Field("previous", &GlassScriptNew::previous);
-    t.Field("explPos", &GlassScriptNew::explPos);
-    t.Message(msg::ApplyDamage.name, &GlassScriptNew::ApplyDamage);
-    t.Message("ShatterGlass", &GlassScriptNew::ShatterGlass);
-    t.Message("ShatterGlassHit", &GlassScriptNew::ShatterGlassHit);
+    DZ_FIELDS(t, normalGlass, statteredGlass, shatter, removeGlassAfter, hitPoints, destructionSound, vel,
+              previous, explPos);
+    t.Message(msg::ApplyDamage, &GlassScriptNew::ApplyDamage);
+    t.Message(msg::ShatterGlass, &GlassScriptNew::ShatterGlass);
+    t.Message(msg::ShatterGlassHit, &GlassScriptNew::ShatterGlassHit);
 }
 DZ_REGISTER_COMPONENT(GlassScriptNew)
 
 void glassBreaker::Reflect(TypeBuilder<glassBreaker>& t) {
-    t.Field("brokenGlass", &glassBreaker::brokenGlass);
-    t.Field("breakSounds", &glassBreaker::breakSounds);
-    t.Field("Breakit", &glassBreaker::Breakit);
-    t.Field("health", &glassBreaker::health);
-    t.Message(msg::ApplyDamage.name, &glassBreaker::ApplyDamage);
-    t.Message("BreakerGlass", &glassBreaker::BreakerGlass);
+    DZ_FIELDS(t, brokenGlass, breakSounds, Breakit, health);
+    t.Message(msg::ApplyDamage, &glassBreaker::ApplyDamage);
+    t.Message(msg::BreakerGlass, &glassBreaker::BreakerGlass);
 }
 DZ_REGISTER_COMPONENT(glassBreaker)
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/enemies/DamageMessages.h"
+#include "game/Messages.h"
 #include "game/enemies/ManagerScore.h"
 
 namespace dz {
@@ -12,12 +12,9 @@ constexpr double kRemoveAfter = 0.3; // s the prop stays after its replacement a
 }
 
 void ObjectDamageNew::Reflect(TypeBuilder<ObjectDamageNew>& t) {
-    t.Field("hitPoints", &ObjectDamageNew::hitPoints);
-    t.Field("scoreManager", &ObjectDamageNew::scoreManager);
-    t.Field("deadReplacement", &ObjectDamageNew::deadReplacement);
-    t.Field("pointsToAdd", &ObjectDamageNew::pointsToAdd);
-    t.Message(msg::ApplyDamage.name, &ObjectDamageNew::ApplyDamage);
-    t.Message("Detonate", &ObjectDamageNew::Detonate);
+    DZ_FIELDS(t, hitPoints, scoreManager, deadReplacement, pointsToAdd);
+    t.Message(msg::ApplyDamage, &ObjectDamageNew::ApplyDamage);
+    t.Message(msg::Detonate, &ObjectDamageNew::Detonate);
 }
 DZ_REGISTER_COMPONENT(ObjectDamageNew)
 

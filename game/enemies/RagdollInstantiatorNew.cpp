@@ -1,13 +1,14 @@
 #include "game/enemies/RagdollInstantiatorNew.h"
 
 #include "engine/core/World.h"
+#include "game/Messages.h"
 #include "game/player/HealthControllerPlayer.h"
 
 namespace dz {
 
 void RagdollInstantiatorNew::Reflect(TypeBuilder<RagdollInstantiatorNew>& t) {
-    t.Field("deadReplacement", &RagdollInstantiatorNew::deadReplacement);
-    t.Message("Die", &RagdollInstantiatorNew::Die);
+    DZ_FIELDS(t, deadReplacement);
+    t.Message(msg::Die, &RagdollInstantiatorNew::Die);
 }
 DZ_REGISTER_COMPONENT(RagdollInstantiatorNew)
 

@@ -9,12 +9,7 @@
 namespace dz {
 
 void ScoreDisplay::Reflect(TypeBuilder<ScoreDisplay>& t) {
-    t.Field("score", &ScoreDisplay::score);
-    t.Field("scoreText", &ScoreDisplay::scoreText);
-    t.Field("popUpText", &ScoreDisplay::popUpText);
-    t.Field("hitMarker", &ScoreDisplay::hitMarker);
-    t.Field("streakText", &ScoreDisplay::streakText);
-    t.Field("streakNames", &ScoreDisplay::streakNames);
+    DZ_FIELDS(t, score, scoreText, popUpText, hitMarker, streakText, streakNames);
 }
 DZ_REGISTER_COMPONENT(ScoreDisplay)
 

@@ -22,8 +22,11 @@ std::vector<std::string> Words(const char* text) {
 }
 
 // The receiver's declared parameter takes what the senders pass (a number arrives in the
-// receiver's own type).
+// receiver's own type); a receiver without a parameter is called without the argument (the
+// glass that counts hits ignores the amount).
 bool ParameterFits(MessageArgument sent, ArgKind param) {
+    if (param == ArgKind::None)
+        return true;
     switch (sent) {
     case MessageArgument::None:
         return param == ArgKind::None;
