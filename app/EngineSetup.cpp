@@ -21,14 +21,17 @@ EngineRuntime::EngineRuntime(const EngineOptions& options)
     ready = SceneLoader::Install(world);
 }
 
-EngineRuntime::~EngineRuntime() {
-    world.Clear();
-    ui.Detach();
-    world.RemoveSystem(&storeSync);
-    world.RemoveSystem(&audio);
-    world.RemoveSystem(&render);
-    world.RemoveSystem(&ui);
-    world.RemoveSystem(&input);
+EngineRuntime::~EngineRuntime() = default;
+
+EngineRuntime::Teardown::~Teardown() {
+    EngineRuntime& e = owner;
+    e.world.Clear();
+    e.ui.Detach();
+    e.world.RemoveSystem(&e.storeSync);
+    e.world.RemoveSystem(&e.audio);
+    e.world.RemoveSystem(&e.render);
+    e.world.RemoveSystem(&e.ui);
+    e.world.RemoveSystem(&e.input);
 }
 
 } // namespace dz

@@ -35,11 +35,17 @@ public:
 private:
     World world;
     InputSystem input;
+    RenderSystem render; // before the interface that draws into it, so it goes after it
     UISystem ui;
-    RenderSystem render;
     AudioSystem audio;
     StoreSyncSystem storeSync;
     bool ready = false;
+    // Declared last, so destroyed first: empties the world and takes every system out of it
+    // before any system goes, also when the constructor throws part-way through.
+    struct Teardown {
+        EngineRuntime& owner;
+        ~Teardown();
+    } teardown{*this};
 };
 
 } // namespace dz

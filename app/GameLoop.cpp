@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace dz {
 namespace {
@@ -48,6 +49,8 @@ bool StartScene(World& world, const GameOptions& options, std::string& error) {
             error = line.text;
     return false;
 }
+
+constexpr const char* kNoDisplay = "no display (DISPLAY is not set or names no X server)";
 
 int RunHeadless(const GameOptions& options, const char* why) {
     const long frames = options.frames < 0 ? 600 : options.frames;
@@ -112,7 +115,7 @@ GameSession::GameSession(const GameOptions& options) : parts(std::make_unique<Pa
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if ((!display || !*display) && (!wayland || !*wayland)) {
             noDisplay = true;
-            error = "no display (DISPLAY is not set)";
+            error = kNoDisplay;
             return;
         }
         WindowDesc desc;
@@ -121,6 +124,17 @@ GameSession::GameSession(const GameOptions& options) : parts(std::make_unique<Pa
         if (!p.context) {
             noDisplay = true;
             error = "the window could not be opened";
+            return;
+        }
+        // A DISPLAY that names no X server makes SDL fall through to a window nobody can see
+        // (its offscreen driver), where an endless run would never end: that is no display.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (!asked || !*asked) &&
+            (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+            p.context.reset();
+            noDisplay = true;
+            error = kNoDisplay;
             return;
         }
     }

@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace dz {
@@ -28,6 +29,10 @@ public:
     // added at the render point, just before drawing. Returns an id for RemoveCanvasDrawer.
     int AddCanvasDrawer(std::function<void(Canvas2D&)> drawer);
     void RemoveCanvasDrawer(int id);
+    // Expires when this system is destroyed, so whoever added a drawer can tell whether there
+    // is still something to remove it from (members torn down in any order while a failed
+    // start-up unwinds).
+    std::weak_ptr<const void> Lifetime() const { return lifetime; }
     Canvas2D& Canvas() { return canvas; }
 
     // What the last frame drew (for tests and tools).
@@ -50,6 +55,7 @@ private:
     std::vector<Drawer> drawers;
     int nextDrawerId = 1;
     double lastCpuMs = 0;
+    std::shared_ptr<const void> lifetime = std::make_shared<int>(0);
 };
 
 } // namespace dz

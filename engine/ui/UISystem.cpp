@@ -110,6 +110,7 @@ void UISystem::FollowScreen() {
 void UISystem::AttachTo(RenderSystem& render) {
     Detach();
     attached = &render;
+    attachedAlive = render.Lifetime();
     drawerId = render.AddCanvasDrawer([this](Canvas2D& target) {
         // Lay out for the canvas actually drawn into (the render target's size this frame).
         if (!screenSet && target.Width() > 0 && target.Height() > 0)
@@ -121,9 +122,12 @@ void UISystem::AttachTo(RenderSystem& render) {
 }
 
 void UISystem::Detach() {
-    if (attached)
+    // A render system that went first (a start-up that threw, members unwound in their order)
+    // has taken its drawers with it.
+    if (attached && !attachedAlive.expired())
         attached->RemoveCanvasDrawer(drawerId);
     attached = nullptr;
+    attachedAlive.reset();
 }
 
 void UISystem::Collect(GameObject& obj, UIBox clip, bool clipped) {

@@ -37,8 +37,8 @@ public:
     glm::vec2 ScreenSize() const { return screen; }
 
     // Draws into the render system's canvas at its render point instead of an own canvas; the
-    // interface then shows in every rendered frame and screenshot. The render system must outlive
-    // this one, or Detach() first.
+    // interface then shows in every rendered frame and screenshot. A render system destroyed
+    // first (while a failed start-up unwinds) is only forgotten, never touched.
     void AttachTo(RenderSystem& render);
     void Detach();
     // Draws the last layout into a canvas already begun for the screen.
@@ -79,6 +79,7 @@ private:
     glm::vec2 screen{1280.0f, 720.0f};
     bool screenSet = false;
     RenderSystem* attached = nullptr;
+    std::weak_ptr<const void> attachedAlive; // expires with `attached`
     int drawerId = 0;
     World* lastWorld = nullptr;
     std::vector<Element> elements;

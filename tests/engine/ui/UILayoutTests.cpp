@@ -1,10 +1,12 @@
 #include "UITestScene.h"
 
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/UIControls.h"
 #include "engine/ui/UIGraphics.h"
 #include "engine/ui/UIText.h"
 
 #include <cmath>
+#include <memory>
 
 namespace dz {
 namespace {
@@ -16,6 +18,25 @@ void ExpectBox(const UIBox& b, glm::vec2 min, glm::vec2 size, const char* what) 
     EXPECT_NEAR(b.min.y, min.y, 1e-3f) << what;
     EXPECT_NEAR(b.size.x, size.x, 1e-3f) << what;
     EXPECT_NEAR(b.size.y, size.y, 1e-3f) << what;
+}
+
+// A start-up that throws unwinds its systems in member order: a render system destroyed before
+// the interface attached to it must not be touched by the interface's own teardown (ASan
+// reports the use after free this once was).
+TEST(UISystemTeardown, ARenderSystemThatGoesFirstIsNeverTouched) {
+    auto render = std::make_unique<RenderSystem>();
+    {
+        UISystem ui;
+        ui.AttachTo(*render);
+        render.reset();
+        ui.Detach();
+    }
+    // Attaching again after a detach still works.
+    RenderSystem kept;
+    UISystem ui;
+    ui.AttachTo(kept);
+    ui.Detach();
+    ui.AttachTo(kept);
 }
 
 TEST(CanvasScaler, ScaleFollowsWidthHeightOrBoth) {
