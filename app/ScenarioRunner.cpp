@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/math/NumberText.h"
 #include "engine/math/Random.h"
 #include "engine/scene/DataPaths.h"
@@ -55,16 +56,46 @@ struct Target {
     int index = 0;
     const FieldInfo* field = nullptr;
     void* address = nullptr;
+    Component* component = nullptr;
 };
 
-// Resolves path + component + field, or fails naming what is missing.
-Target ResolveField(World& world, const json& entry, int64_t frame) {
-    auto text = [&](const char* key) {
-        auto it = entry.find(key);
-        if (it == entry.end() || !it->is_string())
-            Bad(FrameText(frame) + "'" + key + "' must be a string");
-        return it->get<std::string>();
-    };
+// Whether a component is switched on: readable and settable on every component type, as if each
+// had the field (a type's own field of that name comes first).
+const FieldInfo& EnabledField() {
+    static const FieldInfo field = [] {
+        FieldInfo f;
+        f.name = "enabled";
+        f.desc = FieldTraits<bool>::Desc();
+        f.get = [](const void* c) { return Value(static_cast<const Component*>(c)->enabled()); };
+        f.set = [](void* c, const Value& v, std::string& e) {
+            bool on = false;
+            if (!FieldTraits<bool>::Set(on, v, e))
+                return false;
+            static_cast<Component*>(c)->SetEnabled(on);
+            return true;
+        };
+        return f;
+    }();
+    return field;
+}
+
+std::string TextKey(const json& entry, const char* key, int64_t frame) {
+    auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string())
+        Bad(FrameText(frame) + "'" + key + "' must be a string");
+    return it->get<std::string>();
+}
+
+const TypeInfo& ResolveType(const std::string& component, int64_t frame) {
+    const TypeInfo* type = TypeRegistry::Get().Find(component);
+    if (!type)
+        Bad(FrameText(frame) + "unknown component '" + component + "'");
+    return *type;
+}
+
+// Resolves path + component, or fails naming what is missing.
+Target ResolveComponent(World& world, const json& entry, int64_t frame) {
+    auto text = [&](const char* key) { return TextKey(entry, key, frame); };
     Target t;
     const std::string path = text("path");
     t.object = world.FindByPath(path);
@@ -79,16 +110,37 @@ Target ResolveField(World& world, const json& entry, int64_t frame) {
         t.index = std::stoi(digits);
         component = component.substr(0, hash);
     }
-    t.type = TypeRegistry::Get().Find(component);
-    if (!t.type)
-        Bad(FrameText(frame) + "unknown component '" + component + "'");
-    t.address = FieldTarget(*t.object, *t.type, t.index);
+    t.type = &ResolveType(component, frame);
+    t.address = FieldTarget(*t.object, *t.type, t.index, &t.component);
     if (!t.address)
         Bad(FrameText(frame) + "'" + path + "' has no component " + text("component"));
-    const std::string field = text("field");
+    return t;
+}
+
+// Resolves path + component + field (a reflected field, a read-out, or "enabled").
+Target ResolveField(World& world, const json& entry, int64_t frame) {
+    Target t = ResolveComponent(world, entry, frame);
+    const std::string field = TextKey(entry, "field", frame);
     t.field = t.type->FindField(field);
     if (!t.field)
-        Bad(FrameText(frame) + "component " + component + " has no field '" + field + "'");
+        t.field = t.type->FindReadout(field);
+    if (!t.field && field == "enabled" && t.component) {
+        t.field = &EnabledField();
+        t.address = t.component;
+    }
+    if (!t.field)
+        Bad(FrameText(frame) + "component " + t.type->name + " has no field '" + field + "'");
+    return t;
+}
+
+// A static field of a component type: {"component": C, "static": F}.
+Target ResolveStatic(const json& entry, int64_t frame) {
+    Target t;
+    t.type = &ResolveType(TextKey(entry, "component", frame), frame);
+    const std::string field = TextKey(entry, "static", frame);
+    t.field = t.type->FindStatic(field);
+    if (!t.field)
+        Bad(FrameText(frame) + "component " + t.type->name + " has no static field '" + field + "'");
     return t;
 }
 
@@ -109,8 +161,8 @@ void SetField(World& world, const Target& t, const json& value, int64_t frame, c
     Value v;
     if (!JsonToValue(value, t.field->desc, WorldResolver(world), v, error) ||
         !t.field->set(t.address, v, error))
-        Bad(FrameText(frame) + what + " " + t.object->Path() + " " + t.type->name + "." + t.field->name +
-            ": " + error);
+        Bad(FrameText(frame) + what + " " + (t.object ? t.object->Path() + " " : std::string()) +
+            t.type->name + "." + t.field->name + ": " + error);
 }
 
 MessageArg ArgFromJson(const json& arg, std::vector<float>& storage, int64_t frame) {
@@ -241,14 +293,15 @@ public:
         InstallTraces(world);
 
         ScriptedInput& script = runtime.Input().Script();
+        std::vector<const json*> due;
         for (int64_t f = 0; f < frames; ++f) {
             currentFrame = f;
-            auto range = byFrame.equal_range(f);
-            for (auto it = range.first; it != range.second; ++it)
-                Apply(world, script, *it->second, f);
+            EntriesAt(f, due);
+            for (const json* e : due)
+                Apply(world, script, *e, f);
             world.RunFrame(frameTime);
-            for (auto it = range.first; it != range.second; ++it)
-                if (auto p = it->second->find("probe"); p != it->second->end())
+            for (const json* e : due)
+                if (auto p = e->find("probe"); p != e->end())
                     Probe(world, *p, f);
         }
         RemoveTraces(world);
@@ -292,18 +345,64 @@ private:
         if (!t->is_array())
             Bad("'timeline' must be an array");
         for (const json& e : *t) {
-            int64_t f = -1;
-            if (!e.is_object() || !e.contains("frame") || !e["frame"].is_number_integer())
-                Bad("every timeline entry needs an integer 'frame'");
-            if (!JsonInteger(e["frame"], 0, frames - 1, f))
-                Bad("timeline entry at frame " + e["frame"].dump() + " is outside 0.." +
-                    std::to_string(frames - 1));
+            if (!e.is_object() || e.contains("frame") == e.contains("frames"))
+                Bad("every timeline entry needs an integer 'frame' or a range 'frames': [first, last]");
+            Entry entry{0, 0, 1, &e, entries.size()};
+            std::string where;
+            if (e.contains("frame")) {
+                if (!e["frame"].is_number_integer())
+                    Bad("every timeline entry needs an integer 'frame' or a range 'frames': [first, last]");
+                if (!JsonInteger(e["frame"], 0, frames - 1, entry.first))
+                    Bad("timeline entry at frame " + e["frame"].dump() + " is outside 0.." +
+                        std::to_string(frames - 1));
+                entry.last = entry.first;
+                where = "timeline entry at frame " + std::to_string(entry.first);
+                if (e.contains("every"))
+                    Bad(FrameText(entry.first) + "'every' goes with a range 'frames': [first, last]");
+            } else {
+                const json& r = e["frames"];
+                if (!r.is_array() || r.size() != 2 || !r[0].is_number_integer() || !r[1].is_number_integer())
+                    Bad("timeline: 'frames' must be [first, last], two whole numbers");
+                where = "timeline entry at frames " + r[0].dump() + ".." + r[1].dump();
+                if (!JsonInteger(r[0], INT64_MIN, INT64_MAX, entry.first) ||
+                    !JsonInteger(r[1], INT64_MIN, INT64_MAX, entry.last))
+                    Bad(where + " is outside 0.." + std::to_string(frames - 1));
+                if (entry.first > entry.last)
+                    Bad(where + ": the first frame comes after the last");
+                if (auto ev = e.find("every"); ev != e.end()) {
+                    if (!ev->is_number_integer() || !JsonInteger(*ev, 1, INT64_MAX, entry.every))
+                        Bad(where + ": 'every' must be a whole number of at least 1");
+                }
+            }
+            if (entry.first < 0 || entry.last >= frames)
+                Bad(where + " is outside 0.." + std::to_string(frames - 1));
             CheckKeys(e,
-                      {"frame", "axis", "hold", "release", "press", "set", "send", "probe", "timeScale",
-                       "click", "touch"},
-                      FrameText(f));
-            byFrame.emplace(f, &e);
+                      {"frame", "frames", "every", "axis", "hold", "release", "press", "set", "send", "probe",
+                       "timeScale", "click", "touch", "cursor", "call"},
+                      where + ": ");
+            if (entry.first == entry.last)
+                singles.emplace(entry.first, entries.size());
+            else
+                ranges.push_back(entries.size());
+            entries.push_back(entry);
         }
+    }
+
+    // The entries due at frame f, in file order.
+    void EntriesAt(int64_t f, std::vector<const json*>& out) const {
+        out.clear();
+        indices.clear();
+        auto single = singles.equal_range(f);
+        for (auto it = single.first; it != single.second; ++it)
+            indices.push_back(it->second);
+        for (size_t i : ranges) {
+            const Entry& r = entries[i];
+            if (f >= r.first && f <= r.last && (f - r.first) % r.every == 0)
+                indices.push_back(i);
+        }
+        std::sort(indices.begin(), indices.end());
+        for (size_t i : indices)
+            out.push_back(entries[i].entry);
     }
 
     void ReadTrace() {
@@ -446,13 +545,20 @@ private:
         if (auto s = e.find("set"); s != e.end()) {
             if (!s->is_object() || !s->contains("value"))
                 Bad(FrameText(f) + "'set' needs path, component, field and value");
-            Target t = ResolveField(world, *s, f);
+            Target t = s->contains("static") ? ResolveStatic(*s, f) : ResolveField(world, *s, f);
             if (t.field->readOnly)
                 Bad(FrameText(f) + t.type->name + "." + t.field->name + " is read-only");
             SetField(world, t, (*s)["value"], f, "set");
         }
         if (auto s = e.find("send"); s != e.end())
             Send(world, *s, f);
+        if (auto c = e.find("cursor"); c != e.end()) {
+            if (!c->is_string() || (*c != "locked" && *c != "unlocked"))
+                Bad(FrameText(f) + "'cursor' is \"locked\" or \"unlocked\"");
+            Input::SetCursorLocked(*c == "locked");
+        }
+        if (auto c = e.find("call"); c != e.end())
+            Call(world, *c, f);
         if (auto c = e.find("click"); c != e.end()) {
             if (!c->is_string() || !world.FindByPath(c->get<std::string>()))
                 Bad(FrameText(f) + "click: no object at path " + JsonPreview(*c));
@@ -508,12 +614,77 @@ private:
         SendMessage(*target, id, arg, delivery, required ? Receiver::Required : Receiver::Optional);
     }
 
+    // Invokes a registered operation (or a message receiver) of one component by name, with its
+    // arguments in the scene-data encoding.
+    void Call(World& world, const json& c, int64_t f) {
+        if (!c.is_object())
+            Bad(FrameText(f) + "'call' is {path, component, method, args}");
+        CheckKeys(c, {"path", "component", "method", "args"}, FrameText(f) + "call: ");
+        Target t = ResolveComponent(world, c, f);
+        const std::string method = TextKey(c, "method", f);
+        const std::string where =
+            FrameText(f) + "call " + t.type->name + "." + method + " on " + t.object->Path();
+        if (!t.component)
+            Bad(where + ": only components have operations");
+        json noArgs = json::array();
+        const json* args = &noArgs;
+        if (auto a = c.find("args"); a != c.end()) {
+            if (!a->is_array())
+                Bad(where + ": 'args' must be an array");
+            args = &*a;
+        }
+        if (const OperationInfo* op = t.type->FindOperation(method)) {
+            if (args->size() != op->params.size())
+                Bad(where + ": takes " + std::to_string(op->params.size()) + " argument" +
+                    (op->params.size() == 1 ? "" : "s") + ", got " + std::to_string(args->size()));
+            std::vector<Value> values(args->size());
+            std::string error;
+            for (size_t i = 0; i < args->size(); ++i)
+                if (!JsonToValue((*args)[i], op->params[i], WorldResolver(world), values[i], error))
+                    Bad(where + ": argument " + std::to_string(i + 1) + ": " + error);
+            if (!op->invoke(*t.component, t.address, values, error))
+                Bad(where + ": " + error);
+            return;
+        }
+        // A message receiver is an operation of at most one number or an array of floats.
+        const MessageId id = FindMessage(method);
+        const Receiver* r = id ? t.type->FindReceiver(id) : nullptr;
+        if (!r)
+            Bad(where + ": " + t.type->name + " has no operation or receiver named '" + method + "'");
+        const size_t wanted = r->param == ArgKind::None ? 0 : 1;
+        if (args->size() != wanted)
+            Bad(where + ": takes " + std::to_string(wanted) + " argument" + (wanted == 1 ? "" : "s") +
+                ", got " + std::to_string(args->size()));
+        std::vector<float> storage;
+        MessageArg arg;
+        if (wanted) {
+            const json& a = (*args)[0];
+            if (r->param == ArgKind::FloatArray ? !a.is_array() : !a.is_number())
+                Bad(where + ": argument 1: expected " +
+                    (r->param == ArgKind::FloatArray ? "an array of numbers" : "a number"));
+            arg = ArgFromJson(a, storage, f);
+        }
+        r->call(*t.component, t.address, arg);
+    }
+
     void Probe(World& world, const json& probes, int64_t f) {
         if (!probes.is_array())
             Bad(FrameText(f) + "'probe' must be an array of {path, component, field}");
         for (const json& p : probes) {
             if (!p.is_object())
                 Bad(FrameText(f) + "each probe is {path, component, field}");
+            if (p.contains("static")) {
+                Target t = ResolveStatic(p, f);
+                std::string line = "{\"frame\":" + FormatInteger(f) +
+                                   ",\"time\":" + FormatReal(Time::GameTime()) + ",\"component\":";
+                AppendJsonString(line, t.type->name);
+                line += ",\"static\":";
+                AppendJsonString(line, t.field->name);
+                line += ",\"value\":";
+                AppendValueJson(line, t.field->get(nullptr), t.field->desc);
+                out.Line(line + "}");
+                continue;
+            }
             Target t = ResolveField(world, p, f);
             std::string line =
                 "{\"frame\":" + FormatInteger(f) + ",\"time\":" + FormatReal(Time::GameTime()) + ",\"path\":";
@@ -615,7 +786,15 @@ private:
     static inline Run* activeRun = nullptr;
     const json& doc;
     Output& out;
-    std::multimap<int64_t, const json*> byFrame;
+    struct Entry {
+        int64_t first, last, every;
+        const json* entry;
+        size_t order;
+    };
+    std::vector<Entry> entries;             // in file order
+    std::multimap<int64_t, size_t> singles; // frame -> entry
+    std::vector<size_t> ranges;             // entries spanning frames
+    mutable std::vector<size_t> indices;    // EntriesAt's scratch
     bool traceSound = false, traceObject = false, traceLog = false, traceMessage = false;
     int logSink = 0;
     int soundHook = 0;

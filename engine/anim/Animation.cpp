@@ -9,6 +9,27 @@ namespace dz {
 
 void Animation::Reflect(TypeBuilder<Animation>& t) {
     DZ_FIELDS(t, clips, clip, playAutomatically);
+    // What plays, for probes: the leading state's name ("" when none), time, weight and speed.
+    t.Readout<std::string>("playing", [](const Animation& a) {
+        const ClipState* s = a.Leading();
+        return s ? s->name : std::string();
+    });
+    t.Readout<float>("playingTime",
+                     [](const Animation& a) { return a.Leading() ? a.Leading()->time : 0.0f; });
+    t.Readout<float>("playingWeight",
+                     [](const Animation& a) { return a.Leading() ? a.Leading()->weight : 0.0f; });
+    t.Readout<float>("playingSpeed",
+                     [](const Animation& a) { return a.Leading() ? a.Leading()->speed : 0.0f; });
+}
+
+const ClipState* Animation::Leading() const {
+    const ClipState* best = nullptr;
+    for (int i = 0; i < player.StateCount(); ++i) {
+        const ClipState& s = player.StateAt(i);
+        if (s.enabled && (!best || s.weight > best->weight))
+            best = &s;
+    }
+    return best;
 }
 
 DZ_REGISTER_COMPONENT(Animation)

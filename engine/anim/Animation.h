@@ -51,6 +51,9 @@ public:
     void AddMixingTransform(std::string_view name, const Transform& bone, bool recursive = true);
 
     ClipPlayer& Player() { return player; }
+    const ClipPlayer& Player() const { return player; }
+    // The enabled state of greatest weight (the first of equals), or nullptr when none plays.
+    const ClipState* Leading() const;
 
     // Called by the animation system once per frame: time, pose, events.
     void Step(float dt);

@@ -18,6 +18,15 @@ void Animator::SetRootMotionDriver(RootMotionDriver driver) {
 
 void Animator::Reflect(TypeBuilder<Animator>& t) {
     DZ_FIELDS(t, controller, applyRootMotion, speed);
+    // The base layer's current state, for probes: its name ("" without a controller) and
+    // normalised time.
+    t.Readout<std::string>("state", [](const Animator& a) {
+        const AnimatorStateInfo s = a.GetCurrentAnimatorStateInfo(0);
+        return s.def ? s.def->name : std::string();
+    });
+    t.Readout<float>("stateTime",
+                     [](const Animator& a) { return a.GetCurrentAnimatorStateInfo(0).normalizedTime; });
+    t.Readout<bool>("inTransition", [](const Animator& a) { return a.IsInTransition(0); });
     t.InternalRef(&Animator::spineBones).InternalRef(&Animator::headBone); // bound on creation
 }
 

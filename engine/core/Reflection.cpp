@@ -69,6 +69,28 @@ const FieldInfo* TypeInfo::FindField(std::string_view n) const {
     return nullptr;
 }
 
+namespace {
+const FieldInfo* FindIn(const std::vector<FieldInfo>& list, std::string_view n) {
+    for (const FieldInfo& f : list)
+        if (f.name == n)
+            return &f;
+    return nullptr;
+}
+} // namespace
+
+const FieldInfo* TypeInfo::FindReadout(std::string_view n) const {
+    return FindIn(readouts, n);
+}
+const FieldInfo* TypeInfo::FindStatic(std::string_view n) const {
+    return FindIn(statics, n);
+}
+const OperationInfo* TypeInfo::FindOperation(std::string_view n) const {
+    for (const OperationInfo& op : operations)
+        if (op.name == n)
+            return &op;
+    return nullptr;
+}
+
 TypeRegistry& TypeRegistry::Get() {
     static TypeRegistry registry;
     return registry;

@@ -97,6 +97,16 @@ struct FieldInfo {
     std::function<const void*(const void* target)> refAddress;
 };
 
+// An operation a type offers by name (the runner's `call`, the console): its parameters in field
+// types, so arguments come in the scene-data encoding.
+struct OperationInfo {
+    std::string name;
+    std::vector<FieldDesc> params;
+    // Returns false with error when an argument does not fit its parameter (nothing is called).
+    std::function<bool(Component& self, void* target, const std::vector<Value>& args, std::string& error)>
+        invoke;
+};
+
 // Which lifecycle calls a type overrides, so the frame loop calls only those.
 enum HookBits : uint32_t {
     HookFixedStep = 1u << 0,
@@ -122,6 +132,11 @@ public:
         size_t size = 0;
     };
     std::vector<ScratchMember> scratchRefs;
+    // Values read from outside (a body's velocity, the clip playing): not data, not hashed.
+    std::vector<FieldInfo> readouts;
+    // The type's static fields (the running instance, the panel shown); get/set take no target.
+    std::vector<FieldInfo> statics;
+    std::vector<OperationInfo> operations;
     std::vector<Receiver> receivers;
 
     std::function<Component*()> create;
@@ -131,6 +146,9 @@ public:
     std::function<bool(const Component*)> isInstance;
 
     const FieldInfo* FindField(std::string_view n) const;
+    const FieldInfo* FindReadout(std::string_view n) const;
+    const FieldInfo* FindStatic(std::string_view n) const;
+    const OperationInfo* FindOperation(std::string_view n) const;
     const Receiver* FindReceiver(MessageId id) const {
         for (const Receiver& r : receivers)
             if (r.id == id)
@@ -340,6 +358,47 @@ public:
         return *this;
     }
 
+    // A value read from outside; see TypeInfo::readouts.
+    template <class F> TypeBuilder& Readout(std::string name, std::function<F(const T&)> getter) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.desc = FieldTraits<F>::Desc();
+        f.readOnly = true;
+        f.get = [getter](const void* t) { return FieldTraits<F>::Get(getter(*static_cast<const T*>(t))); };
+        std::string fieldName = f.name;
+        f.set = [fieldName](void*, const Value&, std::string& e) {
+            e = "'" + fieldName + "' can be read, not set";
+            return false;
+        };
+        info.readouts.push_back(std::move(f));
+        return *this;
+    }
+
+    // A static field of the type; see TypeInfo::statics.
+    template <class F> TypeBuilder& Static(std::string name, F* address) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.desc = FieldTraits<F>::Desc();
+        f.get = [address](const void*) { return FieldTraits<F>::Get(*address); };
+        f.set = [address](void*, const Value& v, std::string& e) {
+            return FieldTraits<F>::Set(*address, v, e);
+        };
+        info.statics.push_back(std::move(f));
+        return *this;
+    }
+
+    // An operation callable by name with arguments of field types. A routine it returns runs as
+    // one of the component's own, as if the game had started it.
+    template <class C, class R, class... A> TypeBuilder& Operation(std::string name, R (C::*method)(A...)) {
+        static_assert(std::is_base_of_v<C, T>);
+        return AddOperation<R, A...>(std::move(name), method);
+    }
+    template <class C, class R, class... A>
+    TypeBuilder& Operation(std::string name, R (C::*method)(A...) const) {
+        static_assert(std::is_base_of_v<C, T>);
+        return AddOperation<R, A...>(std::move(name), method);
+    }
+
     // A member holding Refs that is rewritten before every use; see TypeInfo::scratchRefs.
     template <class C, class F> TypeBuilder& ScratchRefs(F C::*member) {
         info.scratchRefs.push_back(
@@ -433,6 +492,48 @@ public:
     }
 
 private:
+    template <class R, class... A, class M> TypeBuilder& AddOperation(std::string name, M method) {
+        OperationInfo op;
+        op.name = std::move(name);
+        op.params = {FieldTraits<std::remove_cvref_t<A>>::Desc()...};
+        op.invoke = [method](Component& self, void* target, const std::vector<Value>& args, std::string& e) {
+            return CallWithValues<R, A...>(self, static_cast<T*>(target), method, args, e,
+                                           std::index_sequence_for<A...>{});
+        };
+        for (OperationInfo& existing : info.operations)
+            if (existing.name == op.name) {
+                existing = std::move(op);
+                return *this;
+            }
+        info.operations.push_back(std::move(op));
+        return *this;
+    }
+    template <class R, class... A, class M, size_t... I>
+    static bool CallWithValues(Component& self, T* obj, M method, const std::vector<Value>& args,
+                               std::string& e, std::index_sequence<I...>) {
+        if (args.size() != sizeof...(A)) {
+            e = "takes " + std::to_string(sizeof...(A)) + " argument" + (sizeof...(A) == 1 ? "" : "s") +
+                ", got " + std::to_string(args.size());
+            return false;
+        }
+        std::tuple<std::remove_cvref_t<A>...> values;
+        bool ok = true;
+        (void)((ok = ok && SetArgument(std::get<I>(values), args[I], I, e)), ...);
+        if (!ok)
+            return false;
+        if constexpr (std::is_same_v<R, Routine>)
+            StartRoutineFromMessage(self, (obj->*method)(std::get<I>(values)...));
+        else
+            (void)(obj->*method)(std::get<I>(values)...);
+        return true;
+    }
+    template <class P> static bool SetArgument(P& out, const Value& v, size_t index, std::string& e) {
+        if (FieldTraits<P>::Set(out, v, e))
+            return true;
+        e = "argument " + std::to_string(index + 1) + ": " + e;
+        return false;
+    }
+
     template <class... A> static constexpr ArgKind ParamKind() {
         if constexpr (sizeof...(A) == 0) {
             return ArgKind::None;

@@ -272,6 +272,8 @@ void Rigidbody::WakeUp() {
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
     DZ_FIELDS(t, mass, drag, angularDrag, useGravity, isKinematic, freezeRotationX, freezeRotationY,
               freezeRotationZ, neverSleep, automaticCenterOfMass, centerOfMass);
+    t.Readout<glm::vec3>("velocity", [](const Rigidbody& r) { return r.velocity(); });
+    t.Readout<glm::vec3>("angularVelocity", [](const Rigidbody& r) { return r.angularVelocity(); });
 }
 
 DZ_REGISTER_COMPONENT(Rigidbody)
