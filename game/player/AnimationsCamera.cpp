@@ -34,6 +34,8 @@ void AnimationsCamera::CameraIdleAnim() {
 void AnimationsCamera::Reflect(TypeBuilder<AnimationsCamera>& t) {
     DZ_FIELDS(t, camRun, camIdle);
     t.InternalRef(&AnimationsCamera::animation); // found on first activation
+    t.Operation("CameraRunAnim", &AnimationsCamera::CameraRunAnim);
+    t.Operation("CameraIdleAnim", &AnimationsCamera::CameraIdleAnim);
 }
 
 DZ_REGISTER_COMPONENT(AnimationsCamera)

@@ -31,6 +31,7 @@ void HealthControllerPlayer::Reflect(TypeBuilder<HealthControllerPlayer>& t) {
     t.Message(msg::ClimbEffect, &HealthControllerPlayer::ClimbEffect);
     t.Message(msg::Shake, &HealthControllerPlayer::Shake);
     t.Message(msg::Die, &HealthControllerPlayer::Die);
+    t.Operation("PlayAudioClip", &HealthControllerPlayer::PlayAudioClip);
 }
 DZ_REGISTER_COMPONENT(HealthControllerPlayer)
 

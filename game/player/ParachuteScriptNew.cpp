@@ -5,6 +5,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "game/Messages.h"
+#include "game/player/PendingTypes.h"
 
 namespace dz {
 
@@ -27,23 +28,13 @@ void ParachuteScriptNew::PlayOnOwnSource(const AssetRef<AudioClipAsset>& clip) {
     }
 }
 
-void ParachuteScriptNew::TellLevelManager(const GameMessage& message) {
-    const TypeInfo* type = TypeRegistry::Get().Find("LevelManager");
-    if (!type)
-        return;
-    GameObject* found = nullptr;
-    world().ForEachObject([&](GameObject& o) {
-        if (!found && o.activeInHierarchy() && o.GetComponent(*type))
-            found = &o;
-    });
-    if (found)
-        Send(message, *found);
-}
-
 void ParachuteScriptNew::OnStart() {
     PlayOnOwnSource(open);
-    TellLevelManager(msg::PlayerParashotOpen);
-    TellLevelManager(msg::OffHelp);
+    // The level's mission hears of the opening; a level without one skips the report.
+    if (GameObject* level = pending::LevelManagerObject(world())) {
+        Send(msg::PlayerParashotOpen, *level);
+        Send(msg::OffHelp, *level);
+    }
     SetMainFarClip(world(), kDescentFarClip);
     Physics::SetGravity(kWorldGravity);
 }

@@ -8,8 +8,6 @@
 
 namespace dz {
 
-struct GameMessage;
-
 class ParachuteScriptNew : public Component {
 public:
     AssetRef<AudioClipAsset> open;
@@ -21,8 +19,6 @@ public:
 
 private:
     void PlayOnOwnSource(const AssetRef<AudioClipAsset>& clip);
-    // Tells the level's mission, when there is one; a level without it skips the report.
-    void TellLevelManager(const GameMessage& message);
 };
 
 } // namespace dz

@@ -11,6 +11,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "game/player/AnimationsCamera.h"
 #include "game/player/HealthControllerPlayer.h"
+#include "game/player/PendingTypes.h"
 
 #include "game/Messages.h"
 #include <cmath>
@@ -38,8 +39,7 @@ constexpr float kCrouchHeadroom = 1.0f;
 
 void PlayerController::OnStart() {
     cameraGO = world().FindWithTag("MouseControl");
-    if (const TypeInfo* ladderType = TypeRegistry::Get().Find("LadderUse"))
-        useladder = gameObject().GetComponent(*ladderType);
+    useladder = pending::LadderUse(gameObject());
     myTransform = &gameObject();
     if (!controller)
         controller = GetComponent<CharacterMover>();
@@ -420,6 +420,7 @@ void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
     t.Message(msg::OffLadder, &PlayerController::OffLadderMessage);
     t.Message(msg::JumpOffLadder, &PlayerController::JumpOffLadder);
     t.Message(msg::JumpFromWall, &PlayerController::JumpFromWall);
+    t.Operation("PlayJumpSounds", &PlayerController::PlayJumpSounds);
 }
 
 DZ_REGISTER_COMPONENT(PlayerController)
