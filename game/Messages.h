@@ -161,7 +161,7 @@ DZ_MESSAGE(ApplyKnifeDamage,   Float,      Upward,    Optional, "the knife's dam
 DZ_MESSAGE(Damage,             Int,        Upward,    Optional, "run-over damage, always 500", Types("SoldierHealth SoldierHitBox"));
 
 // ---- weapons ----
-DZ_MESSAGE(SetUp,              FloatArray, Upward,    Required, "the projectile's set-up values", Exempt("receivers come with the bullets"));
+DZ_MESSAGE(SetUp,              FloatArray, Upward,    Required, "the projectile's set-up values", Types("BulletNew BulletSimpleNew"));
 DZ_MESSAGE(KnifeAttack,        None,       ToObject,  Required, "none",              Exempt("receivers come with the knife"));
 
 // ---- explosives ----

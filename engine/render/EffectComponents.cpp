@@ -4,16 +4,20 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dz {
 
-DZ_REGISTER_ENUM(ParticlePreset, {"Smoke", 0}, {"Sparks", 1}, {"Dust", 2}, {"Fire", 3}, {"Explosion", 4})
+DZ_REGISTER_ENUM(ParticlePreset, {"Smoke", 0}, {"Sparks", 1}, {"Dust", 2}, {"Fire", 3}, {"Explosion", 4},
+                 {"Custom", 5})
 
 // ---- ParticleSystem ----
 
 void ParticleSystem::Reflect(TypeBuilder<ParticleSystem>& t) {
     DZ_FIELDS(t, preset, playOnAwake, looping, rate, burst, maxParticles, sizeScale, speedScale,
-              lifetimeScale, tint, destroyWhenDone);
+              lifetimeScale, tint, destroyWhenDone, duration, lifetimeMin, lifetimeMax, speedMin, speedMax,
+              coneAngle, shapeRadius, sizeStart, sizeEnd, colorStart, colorEnd, gravity, drag, additive,
+              stretch);
     t.Message("Play", &ParticleSystem::PlayMessage);
     t.Message("Stop", &ParticleSystem::StopMessage);
 }
@@ -21,6 +25,29 @@ DZ_REGISTER_COMPONENT(ParticleSystem)
 
 void ParticleSystem::ApplySettings() {
     ParticleSettings s = ParticleSettings::Preset(preset);
+    if (preset == ParticlePreset::Custom) {
+        // Bad numbers read as the plain defaults, so a typo in data never makes an emitter
+        // that spawns forever or moves particles to infinity.
+        const ParticleSettings plain;
+        const auto finite = [](float v, float fallback) { return std::isfinite(v) ? v : fallback; };
+        s.duration = std::max(finite(duration, plain.duration), 0.01f);
+        s.lifetimeMin = std::max(finite(lifetimeMin, plain.lifetimeMin), 0.01f);
+        s.lifetimeMax = std::max(finite(lifetimeMax, plain.lifetimeMax), s.lifetimeMin);
+        s.speedMin = finite(speedMin, plain.speedMin);
+        s.speedMax = std::max(finite(speedMax, plain.speedMax), s.speedMin);
+        s.coneAngle = std::clamp(finite(coneAngle, plain.coneAngle), 0.0f, 180.0f);
+        s.shapeRadius = std::max(finite(shapeRadius, 0.0f), 0.0f);
+        s.sizeStart = std::max(finite(sizeStart, plain.sizeStart), 0.0f);
+        s.sizeEnd = std::max(finite(sizeEnd, plain.sizeEnd), 0.0f);
+        s.colourStart = glm::vec4(colorStart.r, colorStart.g, colorStart.b, colorStart.a);
+        s.colourEnd = glm::vec4(colorEnd.r, colorEnd.g, colorEnd.b, colorEnd.a);
+        s.gravity = std::isfinite(gravity.x) && std::isfinite(gravity.y) && std::isfinite(gravity.z)
+                        ? gravity
+                        : glm::vec3(0.0f);
+        s.drag = std::max(finite(drag, 0.0f), 0.0f);
+        s.additive = additive;
+        s.stretch = std::max(finite(stretch, 0.0f), 0.0f);
+    }
     s.playOnStart = false; // the component decides when to play
     if (looping >= 0) {
         s.looping = looping != 0;

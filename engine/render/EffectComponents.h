@@ -25,6 +25,19 @@ public:
     float lifetimeScale = 1.0f;
     Color tint{1.0f, 1.0f, 1.0f, 1.0f};
     bool destroyWhenDone = false; // removes its object once it has played and nothing is left
+    // With preset Custom the emitter takes these instead of a preset's (then the scales, the tint,
+    // rate, burst and looping above apply as usual; looping -1 means repeat).
+    float duration = 1.0f;                        // s of emission a cycle
+    float lifetimeMin = 1.0f, lifetimeMax = 2.0f; // s
+    float speedMin = 0.5f, speedMax = 1.0f;       // m/s along the emission direction
+    float coneAngle = 25.0f;                      // degrees around +z; 180 = every direction
+    float shapeRadius = 0.0f;                     // m: particles start within this sphere
+    float sizeStart = 0.3f, sizeEnd = 0.6f;       // m across, over each particle's life
+    Color colorStart{1.0f, 1.0f, 1.0f, 1.0f}, colorEnd{1.0f, 1.0f, 1.0f, 0.0f};
+    glm::vec3 gravity{0.0f}; // m/s², world space
+    float drag = 0.0f;       // per second
+    bool additive = false;   // adds light (flashes, sparks) rather than blending (smoke, dust)
+    float stretch = 0.0f;    // s of motion each quad is stretched along (sparks)
 
     static void Reflect(TypeBuilder<ParticleSystem>& t);
 

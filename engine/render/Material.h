@@ -30,6 +30,9 @@ struct Material {
     bool castShadows = true;
     bool receiveShadows = true;
     bool shadowsOnly = false; // casts its shadow but no camera draws it (a body seen only in shadow)
+    // Drawn pulled a few depth steps toward the camera, so a mark lying on a surface (a bullet
+    // hole, a scorch) never z-fights with it at any distance.
+    bool depthOffset = false;
 
     // The blend actually used: an opaque material whose alpha is below 1 draws transparent, so
     // fading an object out by its colour alone works.

@@ -11,12 +11,13 @@
 namespace dz {
 
 bool ParseParticlePreset(const std::string& name, ParticlePreset& out) {
-    static const std::array<std::pair<const char*, ParticlePreset>, 5> names = {
+    static const std::array<std::pair<const char*, ParticlePreset>, 6> names = {
         {{"smoke", ParticlePreset::Smoke},
          {"sparks", ParticlePreset::Sparks},
          {"dust", ParticlePreset::Dust},
          {"fire", ParticlePreset::Fire},
-         {"explosion", ParticlePreset::Explosion}}};
+         {"explosion", ParticlePreset::Explosion},
+         {"custom", ParticlePreset::Custom}}};
     for (const auto& [n, p] : names) {
         if (name == n) {
             out = p;
@@ -110,6 +111,8 @@ ParticleSettings ParticleSettings::Preset(ParticlePreset preset) {
         s.drag = 2.0f;
         s.additive = true;
         break;
+    case ParticlePreset::Custom:
+        break; // the plain settings; the component fills them from data
     }
     return s;
 }

@@ -14,7 +14,8 @@
 
 namespace dz {
 
-enum class ParticlePreset : uint8_t { Smoke, Sparks, Dust, Fire, Explosion };
+// Custom: every setting comes from data (ParticleSystem's settings fields) rather than a preset.
+enum class ParticlePreset : uint8_t { Smoke, Sparks, Dust, Fire, Explosion, Custom };
 bool ParseParticlePreset(const std::string& name, ParticlePreset& out);
 
 struct ParticleSettings {

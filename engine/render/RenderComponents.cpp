@@ -128,7 +128,7 @@ Light::~Light() {
 
 void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
     DZ_FIELDS(t, mesh, color, texture, tiling, emission, blend, unlit, castShadows, receiveShadows,
-              shadowsOnly);
+              shadowsOnly, depthOffset);
 }
 DZ_REGISTER_COMPONENT(MeshRenderer)
 
@@ -165,6 +165,7 @@ void MeshRenderer::SyncMaterials() {
         m.castShadows = castShadows && source.castShadows;
         m.receiveShadows = receiveShadows && source.receiveShadows;
         m.shadowsOnly = shadowsOnly || source.shadowsOnly;
+        m.depthOffset = depthOffset || source.depthOffset;
         const std::shared_ptr<Texture>& wanted = override ? *override : source.texture;
         if (m.texture.get() != wanted.get()) {
             m.texture = wanted;

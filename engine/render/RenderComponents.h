@@ -82,6 +82,7 @@ public:
     bool castShadows = true;
     bool receiveShadows = true;
     bool shadowsOnly = false; // casts shadows, never drawn by a camera
+    bool depthOffset = false; // pulled toward the camera: marks on surfaces never z-fight
 
     static void Reflect(TypeBuilder<MeshRenderer>& t);
     // Sets the mesh to a built-in primitive (no data files needed).

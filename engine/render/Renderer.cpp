@@ -21,6 +21,11 @@ namespace {
 constexpr uint32_t kBlendMask = 3u;
 constexpr uint32_t kUnlit = 4u;
 constexpr uint32_t kReceiveShadows = 8u;
+constexpr uint32_t kDepthOffset = 16u;
+// Depth steps a mark is pulled toward the camera: slope-scaled for surfaces seen at a glancing
+// angle, plus a constant for those seen head on.
+constexpr float kDepthOffsetFactor = -1.0f;
+constexpr float kDepthOffsetUnits = -4.0f;
 
 // Lit program variant bits.
 constexpr uint32_t kVarTexture = 1u;
@@ -519,6 +524,7 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
         const Material& mat = *m.material;
         uint32_t flags = static_cast<uint32_t>(mat.EffectiveBlend());
         flags |= mat.unlit ? kUnlit : 0u;
+        flags |= mat.depthOffset ? kDepthOffset : 0u;
         const float distance = glm::dot(glm::vec3(spheres[i]) - cam.position, forward);
         // Past the shadow map's reach nothing is shadowed: those batches skip the lookup.
         const bool inShadowRange = distance - spheres[i].w < shadowReach;
@@ -834,6 +840,7 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
     Texture* lastTexture = nullptr;
     LitProgram* program = nullptr;
     bool first = true;
+    bool offsetOn = false;
     for (uint32_t b = range.first; b < range.first + range.count; ++b) {
         const Batch& batch = batches[b];
         glBindVertexArray(batch.mesh->GpuVertexArray());
@@ -870,6 +877,14 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
             }
             if (first || batch.flags != lastFlags) {
                 BlendAdd(blend == BlendMode::Additive);
+                if (batch.flags & kDepthOffset) {
+                    glEnable(GL_POLYGON_OFFSET_FILL);
+                    glPolygonOffset(kDepthOffsetFactor, kDepthOffsetUnits);
+                    offsetOn = true;
+                } else if (offsetOn) {
+                    glDisable(GL_POLYGON_OFFSET_FILL);
+                    offsetOn = false;
+                }
                 lastFlags = batch.flags;
             }
             if (batch.texture && (first || batch.texture != lastTexture)) {
@@ -884,6 +899,8 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
         ++stats.drawCalls;
         stats.triangles += static_cast<long>(batch.mesh->TriangleCount()) * batch.count;
     }
+    if (offsetOn)
+        glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void Renderer::DrawSky(const RenderList& list, const CameraPass& pass) {

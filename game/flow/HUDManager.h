@@ -1,16 +1,27 @@
 #pragma once
-// The in-game HUD. For now it only carries the look sensitivity that the player's look reads;
-// the panels, texts and buttons come with the HUD itself.
+// The in-game HUD's hub: it holds the on-screen elements that other components drive (the
+// crosshair and its bars, the hit marker, the scope overlay) and the look sensitivity that the
+// player's look reads. The panels, texts and buttons it fills itself come with the HUD proper.
 
 #include "engine/core/Component.h"
 
 namespace dz {
+
+class UIImage;
+class UIRect;
 
 class HUDManager : public Component {
 public:
     // What a look component uses when the scene has no HUD.
     static constexpr float kDefaultSensitivity = 2.0f;
 
+    Ref<UIRect> RootCross; // the crosshair, laid out by the drawn weapon's crosshair
+    Ref<UIRect> CrossUp;
+    Ref<UIRect> CrossDown;
+    Ref<UIRect> CrossLeft;
+    Ref<UIRect> CrossRight;
+    Ref<UIImage> hitCross;                   // hit marker
+    Ref<UIRect> ScopeRoot;                   // scope overlay, shown while a scope is up
     float sensitivity = kDefaultSensitivity; // look rate the player sets in the settings
 
     static void Reflect(TypeBuilder<HUDManager>& t);

@@ -1,0 +1,11 @@
+#include "game/weapons/WeaponsPlayer.h"
+
+namespace dz {
+
+void WeaponsPlayer::Reflect(TypeBuilder<WeaponsPlayer>& t) {
+    DZ_FIELDS(t, canSwitch, currentWeapon, switching, bullets, mags);
+}
+
+DZ_REGISTER_COMPONENT(WeaponsPlayer)
+
+} // namespace dz
