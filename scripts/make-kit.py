@@ -29,34 +29,33 @@ SURFACES = {
     "metal_blue": ("painted_metal", 1.0, [0.16, 0.32, 0.62]),
     "metal_grey": ("painted_metal", 1.0, [0.42, 0.44, 0.46]),
     "metal_dark": (None, 0, [0.16, 0.16, 0.17]),
-    "asphalt": ("asphalt", 4.0, [0.42, 0.42, 0.44]),
+    "asphalt": ("asphalt", 3.0, [1.0, 1.0, 1.0]),
     "marking": (None, 0, [0.92, 0.9, 0.82]),
     "kerb": ("concrete", 1.5, [0.66, 0.66, 0.64]),
     "sand": ("sandbag", 0.8, [0.74, 0.66, 0.48]),
     "glass": (None, 0, [0.16, 0.22, 0.28]),
     "frame": (None, 0, [0.92, 0.9, 0.86]),
-    "rock": ("rock", 2.0, [0.62, 0.6, 0.56]),
-    "leaves": ("leaves", 1.0, [0.36, 0.5, 0.22]),
+    "rock": ("rock", 2.0, [1.0, 1.0, 1.0]),
+    "leaves": ("leaves", 1.0, [1.0, 1.0, 1.0]),
     "lamp": (None, 0, [1.0, 0.95, 0.8]),
     # figure cloth and skin
-    "camo": ("camo", 0.6, [0.92, 0.94, 0.86], [0.44, 0.46, 0.3]),
-    "camo_dark": ("camo", 0.6, [0.66, 0.68, 0.6], [0.34, 0.36, 0.24]),
+    "camo": ("camo", 0.5, [1.0, 1.0, 1.0], [0.44, 0.46, 0.3]),
+    "camo_dark": ("camo", 0.5, [0.75, 0.75, 0.72], [0.34, 0.36, 0.24]),
     "olive": (None, 0, [0.32, 0.36, 0.22]),
     "vest": (None, 0, [0.3, 0.31, 0.24]),
     "boots": (None, 0, [0.14, 0.12, 0.1]),
     "skin": (None, 0, [0.86, 0.66, 0.52]),
     "glove": (None, 0, [0.2, 0.19, 0.17]),
     "zombie_skin": (None, 0, [0.56, 0.66, 0.48]),
-    "zombie_shirt": ("camo", 0.6, [0.62, 0.34, 0.28]),
+    "zombie_shirt": ("plaster", 0.8, [0.62, 0.34, 0.28]),
     "zombie_trousers": (None, 0, [0.28, 0.3, 0.36]),
     "zombie_eyes": (None, 0, [1.0, 0.9, 0.2]),
     "player_uniform": (None, 0, [0.3, 0.34, 0.4]),
     "player_trousers": (None, 0, [0.24, 0.27, 0.32]),
 }
 
-# Textures are switched on once the generator that makes them exists in the engine; until then
-# every surface is its colour alone.
-USE_TEXTURES = False
+# False draws every surface in its colour alone (the fourth entry where a texture carries it).
+USE_TEXTURES = True
 
 
 def part(name, shape, position, scale, surface, rotation=None, emission=None, cast=True):
@@ -573,13 +572,27 @@ def environment(fog_start=60, fog_end=150):
         {"name": "Environment", "components": [{"type": "RenderEnvironment", "fields": {
             "ambientColor": [0.36, 0.39, 0.46, 1], "skyTopColor": [0.2, 0.4, 0.78, 1],
             "skyHorizonColor": [0.74, 0.82, 0.9, 1], "skyBottomColor": [0.35, 0.33, 0.3, 1],
-            "fogMode": "Linear", "fogColor": [0.74, 0.82, 0.9, 1], "fogStart": fog_start, "fogEnd": fog_end}}]},
+            "fogMode": "Linear", "fogColor": [0.74, 0.82, 0.9, 1], "fogStart": fog_start, "fogEnd": fog_end,
+            "clouds": True}}]},
         {"name": "Sun", "transform": {"rotation": [45, -35, 0]}, "components": [{"type": "Light", "fields": {
             "type": "Directional", "intensity": 1.1, "shadows": True, "color": [1, 0.96, 0.88, 1]}}]},
-        {"name": "Ground", "layer": "Ground", "transform": {"position": [0, -0.5, 0], "scale": [400, 1, 400]},
-         "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": [0.42, 0.5, 0.32, 1]}},
-                        {"type": "BoxCollider"}]},
+        terrain(),
     ]
+
+
+def terrain(size=1024, seed=7, hills=40, flat=70, trees=2000, centre=(0.5, 0.5)):
+    """Generated hills around a level area at the terrain's centre (the world origin), with woods,
+    its far ring out to the horizon, and texture layers blended by its own weights."""
+    return {"name": "Terrain", "layer": "Ground",
+            "transform": {"position": [-size * centre[0], 0, -size * centre[1]]},
+            "components": [
+                {"type": "Terrain", "fields": {"size": [size, 120, size], "heightmapResolution": 257,
+                                               "generateSeed": seed, "hillHeight": hills, "hillSize": 160,
+                                               "flatCentre": list(centre), "flatRadius": flat,
+                                               "generateTrees": trees}},
+                {"type": "TerrainCollider"},
+                {"type": "MeshRenderer", "fields": {"color": [1, 1, 1, 1]}},
+                {"type": "TerrainRenderer"}]}
 
 
 def camera(position, rotation, far=150):
@@ -590,7 +603,7 @@ def camera(position, rotation, far=150):
 
 def kit_scene():
     """Every kit piece in a row and the town block: the place to look at the kit."""
-    objs = environment() + [camera([-30, 22, -46], [24, 32, 0])]
+    objs = environment() + [camera([-4, 4.5, -27], [8, 22, 0])]
     objs.append(town_block("TownBlock", [0, 0, 0]))
     return {"name": "town", "objects": objs}
 

@@ -3,7 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/TerrainGen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dz {
@@ -12,6 +14,9 @@ void Terrain::Apply() {
     const std::string where = "physics: " + gameObject().Path() + ": Terrain ";
     if (!data.SetSize(size)) {
         Log::Warning(where + "size must be positive; kept " + std::to_string(data.Size().x));
+    }
+    if (generateSeed != 0) {
+        Generate();
     }
     if (heightmapResolution >= 2 && !data.SetHeights(heightmapResolution, heights)) {
         Log::Warning(where + "heights do not fill the grid; flat ground used");
@@ -35,7 +40,43 @@ void Terrain::Apply() {
         t.heightScale = treeData[i + 5];
         data.trees.push_back(t);
     }
+    ++version;
     RebuildCollider();
+}
+
+void Terrain::Generate() {
+    const auto seed = static_cast<uint32_t>(generateSeed);
+    if (heights.empty()) {
+        HillSettings s;
+        s.seed = seed;
+        s.resolution = heightmapResolution >= 2 ? heightmapResolution : 129;
+        s.size = size;
+        s.hillHeight = std::clamp(hillHeight, 0.0f, size.y);
+        s.hillSize = hillSize;
+        s.flatCentre = flatCentre;
+        s.flatRadius = flatRadius;
+        heightmapResolution = s.resolution;
+        heights = GenerateHills(s);
+    }
+    if (!data.SetHeights(heightmapResolution, heights)) {
+        return; // the caller warns about heights that do not fill the grid
+    }
+    if (layerCount == 0) {
+        const int cells = std::max(data.Resolution() - 1, 1);
+        weights = GenerateLayerWeights(data, cells, seed, flatRadius, flatCentre);
+        weightMapWidth = weightMapHeight = cells;
+        layerCount = 4;
+    }
+    if (treePrototypes.empty()) {
+        treePrototypes = {0.3f, 8.0f, 0.35f, 7.0f, 0.25f, 6.0f}; // conifer, broadleaf, birch
+    }
+    if (generateTrees > 0 && treeData.empty()) {
+        const int kinds = static_cast<int>(treePrototypes.size() / 2);
+        for (const TreeInstance& t : ScatterTrees(data, generateTrees, kinds, seed, flatRadius, flatCentre)) {
+            treeData.insert(treeData.end(), {static_cast<float>(t.prototype), t.position.x, t.position.y,
+                                             t.position.z, t.widthScale, t.heightScale});
+        }
+    }
 }
 
 void Terrain::OnEnable() {
@@ -74,6 +115,7 @@ void Terrain::SetTrees(std::vector<TreeInstance> list) {
         treeData.insert(treeData.end(), {static_cast<float>(t.prototype), t.position.x, t.position.y,
                                          t.position.z, t.widthScale, t.heightScale});
     }
+    ++version;
     RebuildCollider();
 }
 
@@ -93,12 +135,13 @@ void Terrain::SetHeights(int resolution, std::vector<float> grid) {
     }
     heightmapResolution = resolution;
     heights = std::move(grid);
+    ++version;
     RebuildCollider();
 }
 
 void Terrain::Reflect(TypeBuilder<Terrain>& t) {
     DZ_FIELDS(t, size, heightmapResolution, heights, weightMapWidth, weightMapHeight, layerCount, weights,
-              treePrototypes, treeData);
+              treePrototypes, treeData, generateSeed, hillHeight, hillSize, flatCentre, flatRadius, generateTrees);
 }
 
 // ---- TerrainCollider ----

@@ -21,6 +21,14 @@ public:
     std::vector<float> weights;        // width x height cells of layerCount weights
     std::vector<float> treePrototypes; // radius, height per prototype
     std::vector<float> treeData;       // prototype, x, y, z (normalised), width, height scale per tree
+    // Generated ground (docs/physics.md): with a seed, empty heights, weights and trees are made
+    // from it when the terrain becomes active and written into the fields above.
+    int generateSeed = 0; // 0: none
+    float hillHeight = 25.0f;
+    float hillSize = 120.0f;
+    glm::vec2 flatCentre{0.5f, 0.5f}; // normalised
+    float flatRadius = 0.0f;          // metres of level ground around it
+    int generateTrees = 0;            // how many trees to scatter
 
     void OnEnable() override;
     static void Reflect(TypeBuilder<Terrain>& t);
@@ -41,10 +49,14 @@ public:
     void SetHeights(int resolution, std::vector<float> grid);
     // Re-reads the scene fields into the data and rebuilds the collider.
     void Apply();
+    // Counts changes of heights, weights or trees, so what is drawn from them can follow.
+    uint32_t Version() const { return version; }
 
 private:
     void RebuildCollider();
+    void Generate();
     TerrainData data;
+    uint32_t version = 0;
 };
 
 class TerrainCollider final : public Collider {

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -23,8 +24,16 @@ struct Material {
     std::string name;
     glm::vec4 colour{1.0f};           // multiplies the texture; alpha is opacity
     std::shared_ptr<Texture> texture; // null: plain colour
-    glm::vec2 tiling{1.0f};           // texture repeats over the surface
-    glm::vec3 emission{0.0f};         // added light, unaffected by lighting and fog-faded
+    glm::vec2 tiling{1.0f};           // texture repeats over the surface (mesh UVs)
+    // Metres one repeat of the texture covers, laid on each face from the drawn size: a brick
+    // reads the same on a long wall and a short one. 0 uses the mesh UVs with `tiling`.
+    float textureScale = 0.0f;
+    // Terrain: up to four layer textures blended by the weights in `texture` (layer k in
+    // channel k), each laid over the ground at its own scale in metres.
+    int layerCount = 0;
+    std::array<std::shared_ptr<Texture>, 4> layers{};
+    glm::vec4 layerScales{8.0f};
+    glm::vec3 emission{0.0f}; // added light, unaffected by lighting and fog-faded
     BlendMode blend = BlendMode::Opaque;
     bool unlit = false; // colour × texture + emission, no lighting
     bool castShadows = true;

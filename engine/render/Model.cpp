@@ -3,6 +3,7 @@
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/math/Rotation.h"
+#include "engine/render/TextureGen.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
@@ -105,8 +106,23 @@ bool ParseModel(const nlohmann::json& json, const std::string& source, MeshAsset
             Log::Warning(where + ": unknown blend '" + blend + "', using opaque");
         }
         if (p.contains("texture") && p["texture"].is_string()) {
-            part.material.texture =
-                Texture::Load(RenderDataPath("textures/" + p["texture"].get<std::string>()));
+            std::string texError;
+            const auto* tex = static_cast<const TextureAsset*>(
+                AssetRegistry::Get().Load(TextureAsset::kKind, p["texture"].get<std::string>(), texError));
+            if (tex) {
+                part.material.texture = tex->texture;
+            } else {
+                Log::Warning(where + ": " + texError + ", drawn without a texture");
+            }
+        }
+        if (p.contains("textureScale")) {
+            const nlohmann::json& ts = p["textureScale"];
+            if (!ts.is_number() || !(ts.get<double>() >= 0) || !std::isfinite(ts.get<double>())) {
+                Log::Warning(where +
+                             ": 'textureScale' must be a number of metres, 0 or more; using the mesh UVs");
+            } else {
+                part.material.textureScale = ts.get<float>();
+            }
         }
         out.parts.push_back(std::move(part));
     }
@@ -156,6 +172,12 @@ void RegisterRenderAssetLoaders() {
         return std::make_unique<MeshAsset>();
     });
     AssetRegistry::Get().SetLoader(TextureAsset::kKind, [](const std::string& name, std::string& error) {
+        if (std::shared_ptr<Texture> generated = GenerateTexture(name)) {
+            auto asset = std::make_unique<TextureAsset>();
+            asset->name = name;
+            asset->texture = std::move(generated);
+            return std::unique_ptr<Asset>(std::move(asset));
+        }
         std::string file = name;
         if (file.find('.') == std::string::npos) {
             file += ".png";

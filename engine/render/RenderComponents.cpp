@@ -127,8 +127,8 @@ Light::~Light() {
 // ---- MeshRenderer ----
 
 void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
-    DZ_FIELDS(t, mesh, color, texture, tiling, emission, blend, unlit, castShadows, receiveShadows,
-              shadowsOnly, depthOffset);
+    DZ_FIELDS(t, mesh, color, texture, tiling, textureScale, emission, blend, unlit, castShadows,
+              receiveShadows, shadowsOnly, depthOffset);
 }
 DZ_REGISTER_COMPONENT(MeshRenderer)
 
@@ -160,6 +160,7 @@ void MeshRenderer::SyncMaterials() {
         m.colour = source.colour * tintColour;
         m.emission = source.emission + emission;
         m.tiling = source.tiling * tiling;
+        m.textureScale = textureScale > 0 ? textureScale : source.textureScale;
         m.blend = blend != BlendMode::Opaque ? blend : source.blend;
         m.unlit = unlit || source.unlit;
         m.castShadows = castShadows && source.castShadows;
@@ -183,11 +184,23 @@ MeshRenderer::~MeshRenderer() {
     LiveList<MeshRenderer>::Remove(liveSlot);
 }
 
+// ---- RenderFeed ----
+
+void RenderFeed::OnEnable() {
+    LiveList<RenderFeed>::Add(this, liveSlot);
+}
+void RenderFeed::OnDisable() {
+    LiveList<RenderFeed>::Remove(liveSlot);
+}
+RenderFeed::~RenderFeed() {
+    LiveList<RenderFeed>::Remove(liveSlot);
+}
+
 // ---- RenderEnvironment ----
 
 void RenderEnvironment::Reflect(TypeBuilder<RenderEnvironment>& t) {
     DZ_FIELDS(t, ambientColor, skyTopColor, skyHorizonColor, skyBottomColor, fogMode, fogColor, fogStart,
-              fogEnd, fogDensity);
+              fogEnd, fogDensity, backgroundFogEnd, clouds, cloudHeight, cloudScale, cloudWind);
 }
 DZ_REGISTER_COMPONENT(RenderEnvironment)
 

@@ -76,7 +76,8 @@ public:
     Color color{1.0f, 1.0f, 1.0f, 1.0f}; // tints every part; alpha below 1 draws transparent
     AssetRef<TextureAsset> texture;      // replaces the parts' textures when set
     glm::vec2 tiling{1.0f, 1.0f};
-    glm::vec3 emission{0.0f}; // added to every part's own
+    float textureScale = 0.0f; // metres per repeat laid on the faces; 0 keeps the parts' own
+    glm::vec3 emission{0.0f};  // added to every part's own
     BlendMode blend = BlendMode::Opaque;
     bool unlit = false;
     bool castShadows = true;
@@ -104,6 +105,18 @@ private:
     const MeshAsset* builtFor = nullptr;
 };
 
+// A component that adds its instances to each frame itself, where one MeshRenderer per object
+// would cost too much (a terrain's trees, its far ring). The render system calls Feed once per
+// frame with the main camera's position and far clip.
+class RenderFeed : public Component {
+public:
+    virtual void Feed(RenderList& list, const glm::vec3& eye, float farClip) = 0;
+    void OnEnable() override;
+    void OnDisable() override;
+    ~RenderFeed() override;
+    LiveSlot liveSlot;
+};
+
 // The scene's ambient light, sky and fog (the first enabled one counts).
 class RenderEnvironment : public Component {
 public:
@@ -116,6 +129,11 @@ public:
     float fogStart = 40.0f;
     float fogEnd = 300.0f;
     float fogDensity = 0.01f;
+    float backgroundFogEnd = 0.0f; // the far ring's haze ends here; 0: 4 × fogEnd, at least 2 km
+    bool clouds = false; // a layer of cloud in the sky
+    float cloudHeight = 600.0f;
+    float cloudScale = 1500.0f;
+    glm::vec2 cloudWind{6.0f, 2.0f};
 
     static void Reflect(TypeBuilder<RenderEnvironment>& t);
     void OnEnable() override;

@@ -42,6 +42,16 @@ struct Environment {
     glm::vec3 fogColour{0.68f, 0.74f, 0.80f};
     float fogStart = 40.0f, fogEnd = 300.0f; // linear, metres from the camera
     float fogDensity = 0.01f;                // exponential kinds, per metre
+    // The background (far ring) fades into the fog colour from fogStart out to here; 0 is four
+    // times fogEnd, at least 2 km. The near scene fades into the background by its far clip.
+    float backgroundFogEnd = 0.0f;
+    // Clouds: the cover texture (alpha), drawn on a layer this high above the camera, moving with
+    // the wind (metres per second, x and z); null draws none.
+    std::shared_ptr<Texture> clouds;
+    float cloudHeight = 600.0f;
+    float cloudScale = 1500.0f; // metres one repeat of the cover spans
+    glm::vec2 cloudWind{6.0f, 2.0f};
+    float time = 0.0f; // seconds, moves the clouds
     DirectionalLight sun;
 };
 
@@ -64,6 +74,9 @@ struct LineInstance {
 
 struct RenderList {
     std::vector<MeshInstance> meshes;
+    // Drawn behind everything by cameras that clear to the sky, with a far plane of their own
+    // (the far ring of the terrain): the camera's far clip does not cut them.
+    std::vector<MeshInstance> background;
     std::vector<PointLight> pointLights;
     std::vector<ParticleInstance> particles;
     std::vector<LineInstance> lines;
@@ -71,6 +84,7 @@ struct RenderList {
 
     void Clear() {
         meshes.clear();
+        background.clear();
         pointLights.clear();
         particles.clear();
         lines.clear();

@@ -5,6 +5,9 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SmallSort.h"
+#include "engine/render/TextureGen.h"
+
+#include <cmath>
 
 #include <chrono>
 
@@ -47,7 +50,17 @@ void RenderSystem::Gather(World& world) {
         env.fogStart = e->fogStart;
         env.fogEnd = e->fogEnd;
         env.fogDensity = e->fogDensity;
+        env.backgroundFogEnd = e->backgroundFogEnd;
+        if (e->clouds) {
+            // Made once and kept: every scene's sky shares it.
+            static const std::shared_ptr<Texture> cover = GenerateTexture("clouds");
+            env.clouds = cover;
+        }
+        env.cloudHeight = e->cloudHeight;
+        env.cloudScale = e->cloudScale;
+        env.cloudWind = e->cloudWind;
     }
+    env.time = static_cast<float>(std::fmod(Time::GameTime(), 100000.0));
     for (Light* l : LiveList<Light>::Items()) {
         if (&l->world() != &world || !l->enabled()) {
             continue;
@@ -79,6 +92,14 @@ void RenderSystem::Gather(World& world) {
         for (size_t k = 0; k < parts.size(); ++k) {
             list.meshes.push_back(MeshInstance{parts[k].mesh.get(), &materials[k],
                                                parts[k].identity ? world4 : world4 * parts[k].local, layer});
+        }
+    }
+    const Camera* eye = Camera::Main(world);
+    const glm::vec3 eyePosition = eye ? eye->transform().position() : glm::vec3(0.0f);
+    const float eyeFar = eye ? eye->farClipPlane : 1000.0f;
+    for (RenderFeed* f : LiveList<RenderFeed>::Items()) {
+        if (&f->world() == &world && f->enabled()) {
+            f->Feed(list, eyePosition, eyeFar);
         }
     }
     for (ParticleSystem* p : LiveList<ParticleSystem>::Items()) {

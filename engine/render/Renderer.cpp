@@ -26,6 +26,8 @@ constexpr uint32_t kDepthOffset = 16u;
 // angle, plus a constant for those seen head on.
 constexpr float kDepthOffsetFactor = -1.0f;
 constexpr float kDepthOffsetUnits = -4.0f;
+constexpr uint32_t kTerrain = 32u; // layer textures blended by the weights in the texture
+constexpr uint32_t kFogged = 64u;  // reaches past where the fog starts
 
 // Lit program variant bits.
 constexpr uint32_t kVarTexture = 1u;
@@ -34,6 +36,9 @@ constexpr uint32_t kVarPoints = 4u;
 constexpr uint32_t kVarUnlit = 8u;
 constexpr uint32_t kVarAdditive = 16u;
 constexpr uint32_t kVarFogShift = 5u; // two bits: the fog mode (0 off)
+constexpr uint32_t kVarTerrain = 128u;
+constexpr uint32_t kVarFogAlpha = 256u;
+constexpr float kBackgroundNear = 1.0f, kBackgroundFar = 40000.0f; // metres, the background pass
 
 struct Frustum {
     std::array<glm::vec4, 6> planes;
@@ -131,6 +136,10 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
     sky.bottom = loc(sky.id, "uBottom");
     sky.sunToLight = loc(sky.id, "uSunToLight");
     sky.sunColour = loc(sky.id, "uSunColour");
+    sky.clouds = loc(sky.id, "uClouds");
+    sky.cloudParams = loc(sky.id, "uCloudParams");
+    glUseProgram(sky.id);
+    glUniform1i(sky.clouds, 2);
     particle.viewProj = loc(particle.id, "uViewProj");
     particle.right = loc(particle.id, "uCameraRight");
     particle.up = loc(particle.id, "uCameraUp");
@@ -215,11 +224,9 @@ Renderer::LitProgram* Renderer::Lit(uint32_t variant) {
         return p.id ? &p : nullptr;
     }
     std::string defines;
-    const std::pair<uint32_t, const char*> names[] = {{kVarTexture, "TEXTURE"},
-                                                      {kVarShadow, "SHADOW"},
-                                                      {kVarPoints, "POINTS"},
-                                                      {kVarUnlit, "UNLIT"},
-                                                      {kVarAdditive, "ADDITIVE"}};
+    const std::pair<uint32_t, const char*> names[] = {
+        {kVarTexture, "TEXTURE"},   {kVarShadow, "SHADOW"},   {kVarPoints, "POINTS"},    {kVarUnlit, "UNLIT"},
+        {kVarAdditive, "ADDITIVE"}, {kVarTerrain, "TERRAIN"}, {kVarFogAlpha, "FOGALPHA"}};
     for (const auto& [bit, name] : names) {
         if (variant & bit) {
             defines += std::string("#define ") + name + "\n";
@@ -250,9 +257,13 @@ Renderer::LitProgram* Renderer::Lit(uint32_t variant) {
     p.cameraForward = loc("uCameraForward");
     p.fogParams = loc("uFogParams");
     p.fogColour = loc("uFogColour");
+    p.layerScale = loc("uLayerScale");
     glUseProgram(p.id);
     glUniform1i(p.texture, 0);
     glUniform1i(p.shadowMap, 1);
+    for (int k = 0; k < 4; ++k) {
+        glUniform1i(loc(("uLayer" + std::to_string(k)).c_str()), 2 + k);
+    }
     return &p;
 }
 
@@ -476,20 +487,21 @@ void Renderer::PrepareShadows(const RenderList& list) {
     }
     std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
-    AppendBatches(list, items, from, shadowBatches);
+    AppendBatches(list.meshes, items, from, shadowBatches);
 }
 
-void Renderer::AppendBatches(const RenderList& list, std::vector<DrawItem>& drawItems, size_t from,
-                             Range& out) {
+void Renderer::AppendBatches(const std::vector<MeshInstance>& source, std::vector<DrawItem>& drawItems,
+                             size_t from, Range& out) {
     out.first = static_cast<uint32_t>(batches.size());
     for (size_t k = from; k < drawItems.size(); ++k) {
         const DrawItem& it = drawItems[k];
-        const MeshInstance& m = list.meshes[it.index];
+        const MeshInstance& m = source[it.index];
         Batch* last = batches.size() > out.first ? &batches.back() : nullptr;
         if (!last || last->mesh != it.mesh || last->texture != it.texture || last->flags != it.flags ||
             last->tiling.x != it.tilingX || last->tiling.y != it.tilingY) {
             batches.push_back(Batch{m.mesh,
                                     const_cast<Texture*>(it.texture),
+                                    m.material,
                                     {it.tilingX, it.tilingY},
                                     it.flags,
                                     static_cast<uint32_t>(instanceData.size()),
@@ -513,6 +525,25 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
     const glm::vec3 forward = cam.Forward();
     const float shadowReach = shadowActive ? shadowFar : 0.0f;
 
+    // The fog of a camera that draws the world ends by its far clip, so nothing is cut off
+    // there: missions change the far clip at run time (150 on the ground, 700 in the air).
+    // Overlay cameras (the weapon's) keep the scene's fog as it is.
+    const Environment& env = list.environment;
+    float fogStart = env.fogStart, fogEnd = env.fogEnd, density = env.fogDensity;
+    const bool worldCamera = cam.clear == ClearFlags::Sky || cam.clear == ClearFlags::SolidColour;
+    if (worldCamera && env.fog != FogMode::Off) {
+        const float far = std::max(cam.farClip, 1.0f);
+        fogEnd = std::min(fogEnd, far);
+        fogStart = std::min(fogStart, fogEnd * 0.6f);
+        density = std::max(density, (env.fog == FogMode::Exponential ? 4.0f : 2.0f) / far);
+    }
+    pass.fog = glm::vec4(fogStart, fogEnd, density, 1.0f / std::max(fogEnd - fogStart, 1e-4f));
+    // Instances wholly nearer than this see no fog (a visibility over 99%) and skip it.
+    const float fogFrom = env.fog == FogMode::Off           ? std::numeric_limits<float>::max()
+                          : env.fog == FogMode::Linear      ? fogStart
+                          : env.fog == FogMode::Exponential ? 0.01f / std::max(density, 1e-6f)
+                                                            : 0.1f / std::max(density, 1e-6f);
+
     const size_t from = items.size();
     for (size_t i = 0; i < list.meshes.size(); ++i) {
         const MeshInstance& m = list.meshes[i];
@@ -529,7 +560,13 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
         // Past the shadow map's reach nothing is shadowed: those batches skip the lookup.
         const bool inShadowRange = distance - spheres[i].w < shadowReach;
         flags |= mat.receiveShadows && inShadowRange ? kReceiveShadows : 0u;
-        items.push_back(DrawItem{m.mesh, mat.texture.get(), mat.tiling.x, mat.tiling.y, flags, distance,
+        flags |= mat.layerCount > 0 && mat.texture ? kTerrain : 0u;
+        flags |= distance + spheres[i].w > fogFrom ? kFogged : 0u;
+        // A scale in metres travels as negative tiling (repeats per metre), which the vertex
+        // stage reads as "lay it on the faces".
+        const glm::vec2 tiling =
+            mat.textureScale > 0 ? glm::vec2(-1.0f / mat.textureScale) : glm::vec2(mat.tiling);
+        items.push_back(DrawItem{m.mesh, mat.texture.get(), tiling.x, tiling.y, flags, distance,
                                  static_cast<uint32_t>(i)});
         ++stats.instances;
     }
@@ -556,8 +593,9 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
     // first and the opaque run after it, then take the opaque tail and the transparent rest.
     const size_t transparentCount = static_cast<size_t>(items.end() - split);
     std::rotate(items.begin() + static_cast<std::ptrdiff_t>(from), split, items.end());
-    AppendBatches(list, items, from + transparentCount, pass.opaque);
-    AppendBatches(list, items, from, pass.transparent);
+    AppendBatches(list.meshes, items, from + transparentCount, pass.opaque);
+    AppendBatches(list.meshes, items, from, pass.transparent);
+    PrepareBackground(list, pass);
 
     // The nearest point lights (up to eight) light this camera's view.
     pointOrder.clear();
@@ -580,6 +618,50 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
         pass.pointPosition[k] = glm::vec4(p.position, p.range);
         pass.pointColour[k] = glm::vec4(p.colour * p.intensity, 0.0f);
     }
+}
+
+void Renderer::PrepareBackground(const RenderList& list, CameraPass& pass) {
+    pass.background = {};
+    pass.fogToBackground = false;
+    const CameraView& cam = *pass.camera;
+    if (cam.clear != ClearFlags::Sky || list.background.empty()) {
+        return;
+    }
+    const Environment& env = list.environment;
+    const float fov = glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f));
+    pass.backgroundViewProj =
+        glm::perspectiveLH_NO(fov, cam.AspectFor(targetSize), kBackgroundNear, kBackgroundFar) * pass.view;
+    const float end = env.backgroundFogEnd > 0 ? env.backgroundFogEnd : std::max(env.fogEnd * 4.0f, 2000.0f);
+    const float start = std::min(pass.fog.x, end * 0.5f);
+    pass.backgroundFog = glm::vec4(start, end, 0.0f, 1.0f / std::max(end - start, 1e-4f));
+    pass.fogToBackground = env.fog != FogMode::Off;
+    const Frustum frustum(pass.backgroundViewProj);
+    const glm::vec3 forward = cam.Forward();
+    const size_t from = items.size();
+    for (uint32_t i = 0; i < list.background.size(); ++i) {
+        const MeshInstance& m = list.background[i];
+        if (!m.mesh || !m.material || (cam.cullingMask & (1u << (m.layer & 31u))) == 0) {
+            continue;
+        }
+        const glm::mat4& w = m.world;
+        const float scale = std::sqrt(
+            std::max({glm::dot(glm::vec3(w[0]), glm::vec3(w[0])), glm::dot(glm::vec3(w[1]), glm::vec3(w[1])),
+                      glm::dot(glm::vec3(w[2]), glm::vec3(w[2]))}));
+        const glm::vec4 sphere(glm::vec3(w * glm::vec4(m.mesh->BoundsCentre(), 1.0f)),
+                               m.mesh->BoundsRadius() * scale);
+        if (!frustum.Sees(sphere)) {
+            continue;
+        }
+        const Material& mat = *m.material;
+        const uint32_t flags = (mat.unlit ? kUnlit : 0u) | kFogged;
+        const glm::vec2 tiling =
+            mat.textureScale > 0 ? glm::vec2(-1.0f / mat.textureScale) : glm::vec2(mat.tiling);
+        items.push_back(DrawItem{m.mesh, mat.texture.get(), tiling.x, tiling.y, flags,
+                                 glm::dot(glm::vec3(sphere) - cam.position, forward), i});
+    }
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+    AppendBatches(list.background, items, from, pass.background);
 }
 
 void Renderer::PrepareParticles(const RenderList& list, CameraPass& pass) {
@@ -751,9 +833,19 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         }
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
-        BeginLitPass(list, pass);
+        const bool background = pass.background.count > 0;
+        if (background) {
+            // The far ring and the sky first, with the background's own far plane; then the
+            // scene over them on a cleared depth buffer.
+            BeginLitPass(list, pass, true);
+            DrawBatches(pass.background, false);
+            DrawSky(list, pass);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        BeginLitPass(list, pass, false);
         DrawBatches(pass.opaque, false);
-        if (cam.clear == ClearFlags::Sky) {
+        glDisable(GL_BLEND);
+        if (cam.clear == ClearFlags::Sky && !background) {
             DrawSky(list, pass);
         }
 
@@ -808,16 +900,21 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
     glBindVertexArray(0);
 }
 
-void Renderer::BeginLitPass(const RenderList& list, const CameraPass& pass) {
+void Renderer::BeginLitPass(const RenderList& list, const CameraPass& pass, bool background) {
     currentList = &list;
     currentPass = &pass;
+    currentViewProj = background ? &pass.backgroundViewProj : &pass.viewProj;
+    currentFog = background ? pass.backgroundFog : pass.fog;
+    currentFogMode = background ? (list.environment.fog == FogMode::Off ? FogMode::Off : FogMode::Linear)
+                                : list.environment.fog;
+    currentFogAlpha = !background && pass.fogToBackground;
     ++passSerial;
 }
 
 void Renderer::SetPassUniforms(LitProgram& p) {
     const Environment& env = currentList->environment;
     const CameraPass& pass = *currentPass;
-    Uniform(p.viewProj, pass.viewProj);
+    Uniform(p.viewProj, *currentViewProj);
     Uniform(p.shadowMatrix, shadowMatrix);
     glUniform1f(p.shadowStrength, std::clamp(env.sun.shadowStrength, 0.0f, 1.0f));
     Uniform(p.sunToLight, -SafeDirection(env.sun.direction));
@@ -828,8 +925,7 @@ void Renderer::SetPassUniforms(LitProgram& p) {
     glUniform4fv(p.pointColour, 8, glm::value_ptr(pass.pointColour[0]));
     Uniform(p.cameraPosition, pass.camera->position);
     Uniform(p.cameraForward, pass.camera->Forward());
-    glUniform4f(p.fogParams, env.fogStart, env.fogEnd, env.fogDensity,
-                1.0f / std::max(env.fogEnd - env.fogStart, 1e-4f));
+    glUniform4fv(p.fogParams, 1, glm::value_ptr(currentFog));
     Uniform(p.fogColour, env.fogColour);
     p.passSerial = passSerial;
 }
@@ -861,8 +957,11 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
                 variant |= shadowActive && (batch.flags & kReceiveShadows) ? kVarShadow : 0u;
                 variant |= currentPass->pointCount > 0 ? kVarPoints : 0u;
             }
-            variant |= static_cast<uint32_t>(currentList->environment.fog) << kVarFogShift;
+            const bool fogged = (batch.flags & kFogged) && currentFogMode != FogMode::Off;
+            variant |= fogged ? static_cast<uint32_t>(currentFogMode) << kVarFogShift : 0u;
+            variant |= fogged && currentFogAlpha && blend != BlendMode::Additive ? kVarFogAlpha : 0u;
             variant |= blend == BlendMode::Additive ? kVarAdditive : 0u;
+            variant |= batch.flags & kTerrain ? kVarTerrain : 0u;
             if (first || variant != lastVariant) {
                 LitProgram* p = Lit(variant);
                 if (!p) {
@@ -885,11 +984,30 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
                     glDisable(GL_POLYGON_OFFSET_FILL);
                     offsetOn = false;
                 }
+                // Opaque batches blend only when they fade into the background.
+                if (blend != BlendMode::Opaque || (variant & kVarFogAlpha)) {
+                    glEnable(GL_BLEND);
+                } else {
+                    glDisable(GL_BLEND);
+                }
                 lastFlags = batch.flags;
             }
             if (batch.texture && (first || batch.texture != lastTexture)) {
                 glBindTexture(GL_TEXTURE_2D, batch.texture->GpuHandle());
                 lastTexture = batch.texture;
+            }
+            if (batch.flags & kTerrain) {
+                const Material& mat = *batch.material;
+                for (int k = 0; k < 4; ++k) {
+                    Texture* layer = k < mat.layerCount && mat.layers[static_cast<size_t>(k)]
+                                         ? mat.layers[static_cast<size_t>(k)].get()
+                                         : Texture::White().get();
+                    glActiveTexture(GL_TEXTURE2 + static_cast<GLenum>(k));
+                    glBindTexture(GL_TEXTURE_2D, layer->GpuHandle());
+                }
+                glActiveTexture(GL_TEXTURE0);
+                const glm::vec4 perMetre = 1.0f / glm::max(mat.layerScales, glm::vec4(1e-3f));
+                glUniform4fv(program->layerScale, 1, glm::value_ptr(perMetre));
             }
             glUniform2f(program->tiling, batch.tiling.x, batch.tiling.y);
             first = false;
@@ -921,6 +1039,13 @@ void Renderer::DrawSky(const RenderList& list, const CameraPass& pass) {
     Uniform(sky.bottom, env.skyBottom);
     Uniform(sky.sunToLight, -SafeDirection(env.sun.direction));
     Uniform(sky.sunColour, env.sun.enabled ? env.sun.colour * env.sun.intensity : glm::vec3(0.0f));
+    const float cloudScale = std::max(env.cloudScale, 1.0f);
+    const glm::vec2 drift = env.cloudWind * env.time + glm::vec2(cam.position.x, cam.position.z);
+    glUniform4f(sky.cloudParams, env.cloudHeight / cloudScale, std::fmod(drift.x / cloudScale, 1.0f),
+                std::fmod(drift.y / cloudScale, 1.0f), env.clouds ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, (env.clouds ? env.clouds : Texture::White())->GpuHandle());
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;

@@ -80,6 +80,7 @@ private:
     struct Batch {
         Mesh* mesh;
         Texture* texture;
+        const Material* material; // the first instance's (terrain layers)
         glm::vec2 tiling;
         uint32_t flags;
         uint32_t first; // into instanceData
@@ -101,7 +102,11 @@ private:
         const CameraView* camera;
         glm::ivec4 rect;
         glm::mat4 view, projection, viewProj;
-        Range opaque, transparent;          // into batches
+        Range opaque, transparent; // into batches
+        Range background;          // the far ring, with its own far plane
+        glm::mat4 backgroundViewProj;
+        glm::vec4 fog, backgroundFog;       // start, end, density, 1 / (end − start) as used
+        bool fogToBackground;               // fog fades into the background instead of a colour
         Range particlesAlpha, particlesAdd; // into particleData
         Range linesAlpha, linesAdd;         // into lineVertices
         int pointCount;
@@ -113,14 +118,17 @@ private:
     void Prepare(const RenderList& list, std::span<const CameraView> cameras);
     void PrepareShadows(const RenderList& list);
     void PrepareCamera(const RenderList& list, CameraPass& pass);
-    void AppendBatches(const RenderList& list, std::vector<DrawItem>& items, size_t from, Range& out);
+    void AppendBatches(const std::vector<MeshInstance>& source, std::vector<DrawItem>& items, size_t from,
+                       Range& out);
+    void PrepareBackground(const RenderList& list, CameraPass& pass);
     void PrepareParticles(const RenderList& list, CameraPass& pass);
     void PrepareLines(const RenderList& list, CameraPass& pass);
     void Submit(const RenderList& list, const Canvas2D* canvas);
     void DrawBatches(Range range, bool depthOnly);
     void DrawSky(const RenderList& list, const CameraPass& pass);
     void DrawCanvas(const Canvas2D& canvas);
-    void BeginLitPass(const RenderList& list, const CameraPass& pass);
+    // The lit uniforms that follow: the pass's camera, and its main or background view and fog.
+    void BeginLitPass(const RenderList& list, const CameraPass& pass, bool background);
 
     GraphicsContext& context;
     RenderSettings settings;
@@ -156,22 +164,26 @@ private:
         uint32_t passSerial = 0; // the pass whose uniforms it holds
         int viewProj, shadowMatrix, tiling, texture, shadowMap, shadowStrength, sunToLight, sunColour,
             ambient, pointCount, pointPosition, pointColour, cameraPosition, cameraForward, fogParams,
-            fogColour;
+            fogColour, layerScale;
     };
-    static constexpr uint32_t kVariantCount = 128;
+    static constexpr uint32_t kVariantCount = 512;
     std::array<LitProgram, kVariantCount> litVariants{};
     LitProgram* Lit(uint32_t variant);
     void SetPassUniforms(LitProgram& p);
     uint32_t passSerial = 0;
     const RenderList* currentList = nullptr;
     const CameraPass* currentPass = nullptr;
+    const glm::mat4* currentViewProj = nullptr;
+    glm::vec4 currentFog{0.0f};
+    FogMode currentFogMode = FogMode::Off;
+    bool currentFogAlpha = false;
     struct {
         unsigned id = 0;
         int viewProj;
     } depth{};
     struct {
         unsigned id = 0;
-        int rotation, tanHalf, top, horizon, bottom, sunToLight, sunColour;
+        int rotation, tanHalf, top, horizon, bottom, sunToLight, sunColour, clouds, cloudParams;
     } sky{};
     struct {
         unsigned id = 0;

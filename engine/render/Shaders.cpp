@@ -83,6 +83,9 @@ uniform vec4 uFogParams; // start, end, density, 1 / (end − start)
 out vec2 vUv;
 flat out vec3 vEmission;
 #endif
+#ifdef TERRAIN
+out vec2 vGround;
+#endif
 flat out vec4 vBase; // lit: colour × ambient; unlit: colour; both + emission without a texture
 #ifndef UNLIT
 out vec3 vSunLit;
@@ -138,19 +141,42 @@ void main() {
 #endif
 #endif
 #ifdef TEXTURE
-    vUv = aUv * uTiling;
+#ifdef TERRAIN
+    vUv = aUv; // the weight map spans the terrain
+    vGround = w.xz;
+#else
+    if (uTiling.x < 0.0) {
+        // Laid on the drawn faces at -uTiling.x repeats per metre: the face's two axes of the
+        // scaled mesh, picked by its normal (exact on boxes, good enough on rounded parts).
+        vec3 p = aPosition * sqrt(vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz)));
+        vec3 an = abs(aNormal);
+        vec2 uv = an.x >= max(an.y, an.z) ? p.zy : (an.y >= an.z ? p.xz : p.xy);
+        vUv = uv * -uTiling.x;
+    } else {
+        vUv = aUv * uTiling;
+    }
+#endif
 #endif
     gl_Position = uViewProj * w;
 }
 )";
 
 // Variants by defines: TEXTURE, SHADOW, FOG (1 linear, 2 exponential, 3 squared), POINTS, UNLIT,
-// ADDITIVE. llvmpipe runs every branch of a shader for every pixel, so features a batch does not
-// use are compiled out.
+// ADDITIVE, TERRAIN (with TEXTURE: the texture is the layer weights), FOGALPHA (fog as opacity
+// over the background). llvmpipe runs every branch of a shader
+// for every pixel, so features a batch does not use are compiled out.
 const char* const kLitFragment = R"(
 #ifdef TEXTURE
 in vec2 vUv;
 flat in vec3 vEmission;
+#endif
+#ifdef TERRAIN
+in vec2 vGround;
+uniform sampler2D uLayer0;
+uniform sampler2D uLayer1;
+uniform sampler2D uLayer2;
+uniform sampler2D uLayer3;
+uniform vec4 uLayerScale; // repeats per metre of each layer
 #endif
 flat in vec4 vBase;
 #ifndef UNLIT
@@ -198,9 +224,19 @@ void main() {
 #endif
 #endif
 #ifdef TEXTURE
+#ifdef TERRAIN
+    // The layers' colours mixed by the weight map (filtered, so layers blend across cells).
+    vec4 wt = texture(uTexture, vUv);
+    vec3 ground = texture(uLayer0, vGround * uLayerScale.x).rgb * wt.r +
+                  texture(uLayer1, vGround * uLayerScale.y).rgb * wt.g +
+                  texture(uLayer2, vGround * uLayerScale.z).rgb * wt.b +
+                  texture(uLayer3, vGround * uLayerScale.w).rgb * wt.a;
+    colour = colour * ground / max(wt.r + wt.g + wt.b + wt.a, 1e-3) + vEmission;
+#else
     vec4 texel = texture(uTexture, vUv);
     colour = colour * texel.rgb + vEmission;
     alpha *= texel.a;
+#endif
 #endif
 #ifdef FOG
 #if FOG == 1
@@ -212,6 +248,10 @@ void main() {
 #endif
 #ifdef ADDITIVE
     colour *= fog;
+#elif defined(FOGALPHA)
+    // Fade into what the background pass drew behind (the far ring and the sky), not into a
+    // flat colour: the view ends in a hazy landscape at the far clip instead of a wall.
+    alpha *= fog;
 #else
     colour = mix(uFogColour, colour, fog);
 #endif
@@ -258,6 +298,8 @@ uniform vec3 uHorizon;
 uniform vec3 uBottom;
 uniform vec3 uSunToLight;
 uniform vec3 uSunColour;
+uniform sampler2D uClouds;
+uniform vec4 uCloudParams; // height / scale, offset x, offset z, amount (0: no clouds)
 out vec4 oColour;
 void main() {
     vec3 dir = normalize(vDirection);
@@ -265,6 +307,12 @@ void main() {
     float sun = max(dot(dir, uSunToLight), 0.0);
     float s2 = sun * sun, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
     c += uSunColour * (smoothstep(0.9995, 0.9998, sun) * 2.0 + s16 * 0.12);
+    // A flat layer of cloud above the camera: one lookup where the view meets it, thinning
+    // toward the horizon, lit a little warmer toward the sun.
+    vec2 at = dir.xz / max(dir.y, 0.02) * uCloudParams.x + uCloudParams.yz;
+    float cover = texture(uClouds, at).a * smoothstep(0.015, 0.18, dir.y) * uCloudParams.w;
+    vec3 cloud = mix(uHorizon, vec3(1.0), 0.75) * (0.92 + 0.25 * s4) + uSunColour * s16 * 0.2;
+    c = mix(c, cloud, cover);
     oColour = vec4(c, 1.0);
 }
 )";

@@ -35,6 +35,12 @@ public:
     TextureFormat Format() const { return format; }
     const std::string& Name() const { return name; }
 
+    // Clamped at the edges instead of repeating (maps laid once over a surface, like weights).
+    void SetClampToEdge(bool on) {
+        clamp = on;
+        dirty = true;
+    }
+
     // Replaces the pixels (same size rules as FromPixels); the GPU copy is refreshed on next use.
     bool SetPixels(int newWidth, int newHeight, std::vector<uint8_t> newPixels);
 
@@ -49,6 +55,7 @@ private:
     TextureFormat format = TextureFormat::Rgba8;
     bool smooth = true;
     bool mipmaps = true;
+    bool clamp = false;
     bool dirty = true;
     unsigned handle = 0;
     unsigned handleGeneration = 0;
