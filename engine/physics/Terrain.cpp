@@ -141,7 +141,8 @@ void Terrain::SetHeights(int resolution, std::vector<float> grid) {
 
 void Terrain::Reflect(TypeBuilder<Terrain>& t) {
     DZ_FIELDS(t, size, heightmapResolution, heights, weightMapWidth, weightMapHeight, layerCount, weights,
-              treePrototypes, treeData, generateSeed, hillHeight, hillSize, flatCentre, flatRadius, generateTrees);
+              treePrototypes, treeData, generateSeed, hillHeight, hillSize, flatCentre, flatRadius,
+              generateTrees);
 }
 
 // ---- TerrainCollider ----

@@ -130,7 +130,7 @@ public:
     float fogEnd = 300.0f;
     float fogDensity = 0.01f;
     float backgroundFogEnd = 0.0f; // the far ring's haze ends here; 0: 4 × fogEnd, at least 2 km
-    bool clouds = false; // a layer of cloud in the sky
+    bool clouds = false;           // a layer of cloud in the sky
     float cloudHeight = 600.0f;
     float cloudScale = 1500.0f;
     glm::vec2 cloudWind{6.0f, 2.0f};
