@@ -1,5 +1,6 @@
 # Fails when a tracked C++ source differs from what clang-format (the repository's .clang-format)
 # makes of it. `make format` rewrites them.
+cmake_policy(SET CMP0057 NEW)
 find_program(CLANG_FORMAT NAMES clang-format)
 if(NOT CLANG_FORMAT)
   message(FATAL_ERROR "clang-format is not installed (scripts/install-deps installs it)")
