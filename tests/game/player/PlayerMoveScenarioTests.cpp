@@ -245,6 +245,65 @@ TEST(PlayerParachute, FromTheFortyUnitColumnLandsUnhurt) {
     EXPECT_NEAR(out.Axis(559, "Player", "Transform", "position", 1), 1.081f, 1e-3f);
 }
 
+// The training level's jump tower: its green pad lifts the player to the 120-unit top; he walks
+// off the board (frame 175), lets go of the stick and presses Space two seconds into the fall:
+// the canopy opens some 60 units up, far above the 15-unit floor of the rules, and he glides down
+// unhurt onto the level's ground.
+TEST(JumpTower, TheLiftPadTakesYouUpAndTheCanopyOpensWithRoomToSpare) {
+    using nlohmann::json;
+    const int frames = 1500;
+    json timeline = json::array();
+    timeline.push_back({{"frame", 5},
+                        {"set",
+                         {{"path", "Player"},
+                          {"component", "Transform"},
+                          {"field", "position"},
+                          {"value", {-33, 1.1, -50}}}}});
+    timeline.push_back({{"frame", 20}, {"axis", {{"Vertical", 1.0}}}});
+    timeline.push_back(
+        {{"frame", 10},
+         {"probe", json::array({{{"path", "Player/MouseControl/kickGO/CameraHolder/MainCamera"},
+                                 {"component", "Camera"},
+                                 {"field", "farClipPlane"}}})}});
+    timeline.push_back({{"frame", 180}, {"axis", {{"Vertical", 0.0}}}}); // off the board: let go
+    for (int f = 300; f < 600; f += 30)
+        timeline.push_back({{"frame", f}, {"press", json::array({"Space"})}});
+    for (int f = 6; f < frames; ++f)
+        timeline.push_back(
+            {{"frame", f},
+             {"probe", json::array({{{"path", "Player"}, {"component", kPC}, {"field", "parachute"}},
+                                    {{"path", "Player"}, {"component", kPC}, {"field", "grounded"}},
+                                    {{"path", "Player"}, {"component", "Transform"}, {"field", "position"}},
+                                    {{"path", "Player"}, {"component", kHC}, {"field", "hitPoints"}}})}});
+    const std::string text =
+        json{{"scene", "data/scenes/training.json"}, {"frames", frames}, {"timeline", timeline}}.dump();
+    ScenarioOutput out = RunScenarioCapture("jump tower", &text);
+    EXPECT_GT(out.Axis(10, "Player", "Transform", "position", 1), 120.0f) << "the pad lifts to the top";
+    EXPECT_FLOAT_EQ(
+        out.Number(10, "Player/MouseControl/kickGO/CameraHolder/MainCamera", "Camera", "farClipPlane"),
+        700.0f)
+        << "and lets the ground show from up there";
+    int left = -1, opened = -1, landed = -1;
+    for (int f = 10; f < frames; ++f) {
+        if (left < 0 && out.Probe(f, "Player", kPC, "grounded") == false)
+            left = f;
+        if (opened < 0 && out.Probe(f, "Player", kPC, "parachute") == true)
+            opened = f;
+        if (opened > 0 && landed < 0 && out.Probe(f, "Player", kPC, "grounded") == true)
+            landed = f;
+    }
+    ASSERT_GT(left, 20) << "walked off the board";
+    EXPECT_EQ(opened, 300) << "the first press, two seconds into the fall, opens it";
+    EXPECT_GT(out.Axis(opened, "Player", "Transform", "position", 1), 40.0f) << "with room to spare";
+    ASSERT_GT(landed, opened);
+    EXPECT_FLOAT_EQ(out.Number(frames - 1, "Player", kHC, "hitPoints"), 200.0f);
+    // On the level's ground (the terrain patch lies a little higher), not off its 80-unit edge.
+    EXPECT_LT(out.Axis(frames - 1, "Player", "Transform", "position", 1), 2.0f);
+    EXPECT_GT(out.Axis(frames - 1, "Player", "Transform", "position", 1), 0.5f);
+    EXPECT_LT(std::fabs(out.Axis(frames - 1, "Player", "Transform", "position", 0)), 78.0f);
+    EXPECT_LT(std::fabs(out.Axis(frames - 1, "Player", "Transform", "position", 2)), 78.0f);
+}
+
 // Look up 60 (30 frames x 2 degrees), lie down: the view eases down into the prone limits (at
 // most 40 up) and then obeys them at half rate; the same toward the lower prone limit.
 TEST(PlayerLook, LimitsWhenLyingDown) {
