@@ -72,6 +72,7 @@ void SoldierAgent::Reflect(TypeBuilder<SoldierAgent>& t) {
     t.InternalRef(&S::mover);       // found on first activation
     t.InternalRef(&S::target);      // looked up by tag
     t.InternalRef(&S::targetMover); // the target's, with it
+    t.InternalRef(&S::bulletPool);  // this soldier's bullets, made at its first shots
 }
 DZ_REGISTER_COMPONENT(SoldierAgent)
 
@@ -97,6 +98,9 @@ void SoldierAgent::OnDisable() {
 }
 
 void SoldierAgent::OnDestroy() {
+    for (Ref<SoldierBullet>& b : bulletPool)
+        if (b)
+            world().Destroy(b->gameObject());
     if (squad)
         squad->Leave(*this);
     system->Release();
@@ -118,6 +122,7 @@ void SoldierAgent::OnStart() {
         if (c != mover.Get())
             ownParts.push_back({c, 0});
     ammo = magazine;
+    Flash(false);
     guardPosition = transform().position();
     guardForward = transform().forward();
     // Spread the soldiers' looks over the frames: the golden ratio keeps neighbours apart.
@@ -591,18 +596,36 @@ void SoldierAgent::Shoot() {
     ++shotIndex;
     ++shotsFired;
     --ammo;
-    GameObject* shot = world().Instantiate(bulletTemplate.Get(), from, LookRotation(dir));
-    if (shot)
-        if (Ref<SoldierBullet> bullet = shot->GetComponent<SoldierBullet>()) {
-            bullet->Fire(from, dir);
-            if (bullet->struck && target && &bullet->struck->root() == &target->root())
-                ++shotsOnTarget;
-        }
-    if (muzzleFlash) {
-        muzzleFlash->SetActive(true);
-        flashEnd = Time::GameTime() + 0.05;
+    // A pool of bullets: enough for one tracer per shot of a burst to stay up its time.
+    constexpr size_t kPool = 4;
+    if (bulletPool.size() < kPool) {
+        if (GameObject* shot = world().Instantiate(bulletTemplate.Get(), from, LookRotation(dir)))
+            if (Ref<SoldierBullet> b = shot->GetComponent<SoldierBullet>()) {
+                b->reuse = true;
+                bulletPool.push_back(b);
+            }
     }
+    Ref<SoldierBullet> bullet =
+        bulletPool.empty() ? Ref<SoldierBullet>() : bulletPool[nextBullet++ % bulletPool.size()];
+    if (bullet) {
+        bullet->Fire(from, dir);
+        if (bullet->struck && target && &bullet->struck->root() == &target->root())
+            ++shotsOnTarget;
+    }
+    Flash(true);
+    flashEnd = Time::GameTime() + 0.05;
     AgentsSystem::ReportNoise(world(), from, 1.0f);
+}
+
+void SoldierAgent::Flash(bool on) {
+    // The flash's parts are switched, not its object: switching objects on and off rebuilds the
+    // world's call lists.
+    if (!muzzleFlash)
+        return;
+    if (!muzzleFlash->activeSelf())
+        muzzleFlash->SetActive(true);
+    for (Component* c : muzzleFlash->components())
+        c->SetEnabled(on);
 }
 
 void SoldierAgent::ThrowGrenade(const glm::vec3& at) {
@@ -777,8 +800,8 @@ void SoldierAgent::OnUpdate() {
     default:
         break;
     }
-    if (muzzleFlash && flashEnd >= 0 && now >= flashEnd) {
-        muzzleFlash->SetActive(false);
+    if (flashEnd >= 0 && now >= flashEnd) {
+        Flash(false);
         flashEnd = -1;
     }
     if (state != SoldierState::Dead) {

@@ -34,6 +34,7 @@ class AgentsSystem;
 class Animation;
 class CharacterMover;
 class Collider;
+class SoldierBullet;
 class SoldierSquad;
 
 enum class SoldierState : int { Patrol = 0, Suspicious = 1, Engage = 2, Search = 3, Flee = 4, Dead = 5 };
@@ -156,6 +157,7 @@ private:
     void EndBurst();
     void Shoot();
     void ThrowGrenade(const glm::vec3& at);
+    void Flash(bool on);
     void IgnoreOwnParts();
     bool MoveTo(const glm::vec3& goal, float speed);
     void StopMoving();
@@ -205,6 +207,8 @@ private:
         uint32_t ignoredId;
     };
     std::vector<OwnPart> ownParts;
+    std::vector<Ref<SoldierBullet>> bulletPool; // made at the first shots, reused round the pool
+    size_t nextBullet = 0;
 };
 
 } // namespace dz

@@ -1,6 +1,7 @@
 #include "engine/agents/SoldierBullet.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/EffectComponents.h"
@@ -8,7 +9,7 @@
 namespace dz {
 
 void SoldierBullet::Reflect(TypeBuilder<SoldierBullet>& t) {
-    DZ_FIELDS(t, damageMessage, damage, range, tracerTime, layerMask, hit, hitPoint, struck);
+    DZ_FIELDS(t, damageMessage, damage, range, tracerTime, reuse, layerMask, hit, hitPoint, struck);
 }
 DZ_REGISTER_COMPONENT(SoldierBullet)
 
@@ -24,13 +25,25 @@ void SoldierBullet::Fire(const glm::vec3& origin, const glm::vec3& direction) {
     hitPoint = hit ? h.point : origin + direction * range;
     struck = hit ? h.gameObject : Ref<GameObject>();
     if (Ref<LineRenderer> tracer = GetComponent<LineRenderer>()) {
+        tracer->SetEnabled(true);
         tracer->SetPositionCount(2);
         tracer->SetPosition(0, origin);
         tracer->SetPosition(1, hitPoint);
     }
     if (hit && message && h.gameObject)
         SendMessage(*h.gameObject, message, MessageArg(damage), Delivery::Upward, Receiver::Optional);
-    world().Destroy(gameObject(), tracerTime);
+    if (reuse)
+        tracerOff = Time::GameTime() + tracerTime;
+    else
+        world().Destroy(gameObject(), tracerTime);
+}
+
+void SoldierBullet::OnUpdate() {
+    if (tracerOff >= 0 && Time::GameTime() >= tracerOff) {
+        tracerOff = -1;
+        if (Ref<LineRenderer> tracer = GetComponent<LineRenderer>())
+            tracer->SetEnabled(false);
+    }
 }
 
 } // namespace dz
