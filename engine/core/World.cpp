@@ -637,6 +637,8 @@ void World::RunFixedSteps() {
     }
     if (clock.fixedAccumulator < 0)
         clock.fixedAccumulator = 0;
+    for (size_t i = 0; i < systems.size(); ++i)
+        systems[i]->OnPhysicsDone(*this);
 }
 
 void World::RunFrame(double realDeltaTime) {

@@ -29,6 +29,8 @@ public:
     virtual void OnFrameBegin(World&) {}
     virtual void OnPhysicsSimulate(World&, float /*fixedDt*/) {}
     virtual void OnPhysicsNotify(World&) {}
+    // Once a frame, after the frame's physics steps (also in a frame that had none).
+    virtual void OnPhysicsDone(World&) {}
     virtual void OnAnimate(World&) {}
     virtual void OnRender(World&) {}
     virtual void OnFrameEnd(World&) {}

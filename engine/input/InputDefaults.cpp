@@ -83,6 +83,9 @@ InputMap InputMap::Defaults() {
                {Pad(PadAxis::RightY, true, 60.0f)},
                {Touch("Look", 1, 0.1f, true)}});
     m.SetAxis({"Mouse ScrollWheel", {}, {{MouseAxis::Wheel, 0.1f}}, {}, {}});
+    // Driving with a pad: the triggers are throttle and brake, read as how far they are pulled.
+    m.SetAxis({"Throttle", {}, {}, {Pad(PadAxis::RightTrigger, false)}, {}});
+    m.SetAxis({"Brake", {}, {}, {Pad(PadAxis::LeftTrigger, false)}, {}});
 
     m.SetButton({"Fire1", K({"Mouse0"})});
     m.SetButton({"Fire2", K({"Mouse1"})});

@@ -214,6 +214,11 @@ bool PhysicsWorld::IsBody(BodyId id) const {
         return ret;                                                                                          \
     }
 
+btRigidBody* PhysicsWorld::BulletBody(BodyId id) {
+    DZ_BODY(nullptr);
+    return b->rb.get();
+}
+
 void PhysicsWorld::SetBodyPose(BodyId id, const glm::vec3& position, const glm::quat& rotation) {
     DZ_BODY();
     if (!CheckVec(position, "body position") || !CheckQuat(rotation, "body rotation")) {

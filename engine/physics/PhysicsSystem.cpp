@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
+#include "engine/core/Time.h"
+
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joints.h"
@@ -124,6 +126,16 @@ void PhysicsSystem::OnPhysicsSimulate(World&, float fixedDt) {
     backend.Step(fixedDt);
     for (size_t i = 0; i < bodies.size(); ++i) {
         bodies[i]->SyncAfter();
+    }
+}
+
+void PhysicsSystem::OnPhysicsDone(World&) {
+    const float step = Time::FixedDeltaTime();
+    const float fraction = step > 0.0f ? static_cast<float>(EngineClock().fixedAccumulator / step) : 1.0f;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (bodies[i]->interpolate) {
+            bodies[i]->ShowInterpolated(fraction);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 class btDiscreteDynamicsWorld;
+class btRigidBody;
 
 namespace dz {
 
@@ -190,6 +191,10 @@ public:
 
     // For benchmarks that compare against Bullet used directly on the same world.
     btDiscreteDynamicsWorld* Bullet();
+    // The Bullet body behind a body id (it lives as long as the id), for engine modules that add
+    // their own Bullet actions to a body, such as the ray-cast car. Its world transform is the
+    // centre-of-mass frame: CenterOfMass(id) away from the body's own origin.
+    btRigidBody* BulletBody(BodyId id);
 
     struct Impl;
 

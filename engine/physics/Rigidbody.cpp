@@ -3,14 +3,17 @@
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsSystem.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
 
 namespace dz {
 
 Rigidbody::Rigidbody(const Rigidbody& o)
     : Component(o), mass(o.mass), drag(o.drag), angularDrag(o.angularDrag), useGravity(o.useGravity),
       isKinematic(o.isKinematic), freezeRotationX(o.freezeRotationX), freezeRotationY(o.freezeRotationY),
-      freezeRotationZ(o.freezeRotationZ), neverSleep(o.neverSleep),
+      freezeRotationZ(o.freezeRotationZ), neverSleep(o.neverSleep), interpolate(o.interpolate),
       automaticCenterOfMass(o.automaticCenterOfMass), centerOfMass(o.centerOfMass) {}
 
 uint64_t Rigidbody::UserValue() const {
@@ -144,16 +147,42 @@ void Rigidbody::SyncBefore() {
         } else {
             w.SetBodyPose(b, t.position(), t.rotation());
         }
+        havePoses = false; // a teleport is not drawn as a glide
     }
 }
 
 void Rigidbody::SyncAfter() {
     PhysicsWorld& w = system->Backend();
     if (isKinematic || w.IsSleeping(id.value)) {
+        lastPosition = stepPosition; // at rest: nothing to glide between
+        lastRotation = stepRotation;
         return;
     }
-    transform().SetPositionAndRotation(w.BodyPosition(id.value), w.BodyRotation(id.value));
+    const glm::vec3 p = w.BodyPosition(id.value);
+    const glm::quat q = w.BodyRotation(id.value);
+    if (interpolate) {
+        lastPosition = havePoses ? stepPosition : p;
+        lastRotation = havePoses ? stepRotation : q;
+        stepPosition = p;
+        stepRotation = q;
+        havePoses = true;
+    }
+    transform().SetPositionAndRotation(p, q);
     seenVersion = transform().Version();
+}
+
+void Rigidbody::ShowInterpolated(float fraction) {
+    if (!interpolate || !havePoses || isKinematic) {
+        return;
+    }
+    Transform& t = transform();
+    if (t.Version() != seenVersion) {
+        return; // game code placed it since the step: that pose wins
+    }
+    const float f = std::clamp(fraction, 0.0f, 1.0f);
+    t.SetPositionAndRotation(glm::mix(lastPosition, stepPosition, f),
+                             glm::slerp(lastRotation, stepRotation, f));
+    seenVersion = t.Version();
 }
 
 #define DZ_LIVE(ret)                                                                                         \
@@ -271,7 +300,7 @@ void Rigidbody::WakeUp() {
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
     DZ_FIELDS(t, mass, drag, angularDrag, useGravity, isKinematic, freezeRotationX, freezeRotationY,
-              freezeRotationZ, neverSleep, automaticCenterOfMass, centerOfMass);
+              freezeRotationZ, neverSleep, interpolate, automaticCenterOfMass, centerOfMass);
     t.Readout<glm::vec3>("velocity", [](const Rigidbody& r) { return r.velocity(); });
     t.Readout<glm::vec3>("angularVelocity", [](const Rigidbody& r) { return r.angularVelocity(); });
 }

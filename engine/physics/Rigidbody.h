@@ -19,6 +19,11 @@ public:
     bool isKinematic = false;
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
     bool neverSleep = false;
+    // Shown between steps: once the frame's steps have run, the transform is set to the pose
+    // between the last two steps' poses that the time left over reaches, so what is drawn and
+    // what a following camera reads move smoothly when frames and steps differ. position(),
+    // rotation() and the velocities stay the physics state.
+    bool interpolate = false;
     // Centre of mass in the object's frame; used when automaticCenterOfMass is off.
     bool automaticCenterOfMass = true;
     glm::vec3 centerOfMass{0.0f};
@@ -65,6 +70,8 @@ public:
     // Engine side: applies direct field writes, follows the transform before a step, writes it after.
     void SyncBefore();
     void SyncAfter();
+    // Engine side: sets the transform to the interpolated pose (fraction of a step in 0..1).
+    void ShowInterpolated(float fraction);
 
 private:
     friend class Collider;
@@ -73,6 +80,10 @@ private:
     PhysicsSystem* system = nullptr;
     PhysicsHandle id;
     uint64_t seenVersion = 0; // the transform version last read or written here
+    // The poses of the last two steps, for interpolation; snapped together on a teleport.
+    glm::vec3 lastPosition{0.0f}, stepPosition{0.0f};
+    glm::quat lastRotation{1, 0, 0, 0}, stepRotation{1, 0, 0, 0};
+    bool havePoses = false;
     struct Applied {
         float mass = 1, drag = 0, angularDrag = 0.05f;
         bool useGravity = true, isKinematic = false, fx = false, fy = false, fz = false, neverSleep = false;
