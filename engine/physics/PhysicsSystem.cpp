@@ -129,6 +129,14 @@ void PhysicsSystem::OnPhysicsSimulate(World&, float fixedDt) {
     }
 }
 
+void PhysicsSystem::OnFrameBegin(World&) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (bodies[i]->interpolate) {
+            bodies[i]->ShowStepPose();
+        }
+    }
+}
+
 void PhysicsSystem::OnPhysicsDone(World&) {
     const float step = Time::FixedDeltaTime();
     const float fraction = step > 0.0f ? static_cast<float>(EngineClock().fixedAccumulator / step) : 1.0f;

@@ -29,6 +29,7 @@ public:
     void OnPhysicsSimulate(World& world, float fixedDt) override;
     void OnPhysicsNotify(World& world) override;
     void OnPhysicsDone(World& world) override;
+    void OnFrameBegin(World& world) override;
 
     // Hands out exits owed by colliders switched off or destroyed just now (before they go).
     void DeliverPendingExits();

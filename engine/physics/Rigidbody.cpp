@@ -171,6 +171,14 @@ void Rigidbody::SyncAfter() {
     seenVersion = transform().Version();
 }
 
+void Rigidbody::ShowStepPose() {
+    if (!interpolate || !havePoses || isKinematic || transform().Version() != seenVersion) {
+        return;
+    }
+    transform().SetPositionAndRotation(stepPosition, stepRotation);
+    seenVersion = transform().Version();
+}
+
 void Rigidbody::ShowInterpolated(float fraction) {
     if (!interpolate || !havePoses || isKinematic) {
         return;

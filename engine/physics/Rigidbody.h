@@ -70,8 +70,11 @@ public:
     // Engine side: applies direct field writes, follows the transform before a step, writes it after.
     void SyncBefore();
     void SyncAfter();
-    // Engine side: sets the transform to the interpolated pose (fraction of a step in 0..1).
+    // Engine side: sets the transform to the interpolated pose (fraction of a step in 0..1), and
+    // back to the last step's pose before the next frame's steps, so physics-step code reads
+    // and writes the physics state.
     void ShowInterpolated(float fraction);
+    void ShowStepPose();
 
 private:
     friend class Collider;

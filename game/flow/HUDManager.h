@@ -1,7 +1,9 @@
 #pragma once
 // The in-game HUD's hub: it holds the on-screen elements that other components drive (the
-// crosshair and its bars, the hit marker, the scope overlay) and the look sensitivity that the
-// player's look reads. The panels, texts and buttons it fills itself come with the HUD proper.
+// crosshair and its bars, the hit marker, the scope overlay, the use-key prompt) and the look
+// sensitivity that the player's look reads. The prompt is shown exactly while something usable
+// is in reach (ShowInfo, set by the vehicle use ray); vehicle entry hides the crosshair and
+// leaving shows it again. The panels, texts and buttons it fills itself come with the HUD proper.
 
 #include "engine/core/Component.h"
 
@@ -23,7 +25,13 @@ public:
     Ref<UIImage> hitCross;                   // hit marker
     Ref<UIRect> ScopeRoot;                   // scope overlay, shown while a scope is up
     float sensitivity = kDefaultSensitivity; // look rate the player sets in the settings
+    Ref<UIRect> UseKey;                      // use-key prompt
+    bool ShowInfo = false;                   // a usable object is in reach
 
+    // Shows or hides the crosshair root.
+    void SetCrosshair(bool on);
+
+    void OnUpdate() override;
     static void Reflect(TypeBuilder<HUDManager>& t);
 };
 

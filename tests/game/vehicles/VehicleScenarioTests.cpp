@@ -1,0 +1,122 @@
+// Getting into and out of the package car, through the use ray on the player's view.
+
+#include "tests/game/vehicles/VehicleScenario.h"
+
+#include <gtest/gtest.h>
+
+namespace dz::test {
+namespace {
+
+const std::string kUse = "UseVehicleNew2";
+
+// E pressed at frame 130 (after the car's own start-up) and held: the ray rests on the car within
+// 2 units, so the car is entered at once; the entry blocks for 0.4 s (24 frames), after which the
+// held key leaves again.
+TEST(CarUse, EPressedOnTheCarEntersAndHeldPastTheEntryLeaves) {
+    json s = VehiclesScenario(170);
+    LookAtCar(s);
+    At(s, 130, "hold", json::array({"E"}));
+    At(s, 129, "probe",
+       json::array({Probe("HUD", "HUDManager", "ShowInfo"), Probe("Canvas/UseKey", "GameObject", "active")}));
+    for (int f : {130, 150, 153, 156})
+        At(s, f, "probe",
+           json::array({Probe(kCar, kUse, "inCar"), Probe(kCar, "RaycastCar", "engineRunning"),
+                        Probe("Canvas/RootCross", "GameObject", "active")}));
+    At(s, 130, "probe", json::array({Probe("Car/Player", "GameObject", "active")}));
+    At(s, 160, "probe", json::array({Probe("Player", "GameObject", "active")}));
+    ScenarioOutput out = RunVehicles(s, "car_enter_hold");
+    EXPECT_EQ(out.Probe(129, "HUD", "HUDManager", "ShowInfo"), true);
+    EXPECT_EQ(out.Probe(129, "Canvas/UseKey", "GameObject", "active"), true);
+    EXPECT_EQ(out.Probe(130, kCar, kUse, "inCar"), true);
+    EXPECT_EQ(out.Probe(130, kCar, "RaycastCar", "engineRunning"), true);
+    EXPECT_EQ(out.Probe(130, "Car/Player", "GameObject", "active"), false);
+    EXPECT_EQ(out.Probe(130, "Canvas/RootCross", "GameObject", "active"), false);
+    EXPECT_EQ(out.Probe(150, kCar, kUse, "inCar"), true); // 20 frames: still blocked
+    EXPECT_EQ(out.Probe(153, kCar, kUse, "inCar"), true);
+    // 0.4 s after the entry (frame 154) the block ends; the key still held leaves in the next frame.
+    EXPECT_EQ(out.Probe(156, kCar, kUse, "inCar"), false);
+    EXPECT_EQ(out.Probe(156, kCar, "RaycastCar", "engineRunning"), false);
+    EXPECT_EQ(out.Probe(156, "Canvas/RootCross", "GameObject", "active"), true);
+    EXPECT_EQ(out.Probe(160, "Player", "GameObject", "active"), true);
+}
+
+// Without the car in reach nothing happens: the player turned away presses E.
+TEST(CarUse, EPressedWithNothingInReachDoesNothing) {
+    json s = VehiclesScenario(20);
+    Set(s, 0, "Player", "Transform", "rotation", json::array({0, 90, 0}));
+    At(s, 10, "press", json::array({"E"}));
+    At(s, 11, "probe", json::array({Probe(kCar, kUse, "inCar"), Probe("HUD", "HUDManager", "ShowInfo")}));
+    ScenarioOutput out = RunVehicles(s, "car_nothing_in_reach");
+    EXPECT_EQ(out.Probe(11, kCar, kUse, "inCar"), false);
+    EXPECT_EQ(out.Probe(11, "HUD", "HUDManager", "ShowInfo"), false);
+}
+
+// Entering, driving 25 units and leaving: the player stands where the car carried it (its side
+// of the car, not the spot it got in at), and the car's off-screen indicator exists only while the
+// player is on foot after the first exit.
+TEST(CarUse, LeavingPutsThePlayerWhereItRodeAndMarksTheCar) {
+    json s = VehiclesScenario(560);
+    LookAtCar(s);
+    At(s, 100, "probe", json::array({Probe("Canvas/OffScree", "OffScreenIndicator", "targetCount")}));
+    At(s, 130, "press", json::array({"E"}));
+    At(s, 160, "axis", {{"Vertical", 1.0}});
+    At(s, 300, "axis", {{"Vertical", 0.0}});
+    At(s, 300, "hold", json::array({"Space"}));
+    At(s, 420, "probe",
+       json::array({Probe(kCar, "Transform", "position"), Probe(kCar, "RaycastCar", "kmh")}));
+    At(s, 420, "hold", json::array({"E"}));
+    At(s, 430, "release", json::array({"E", "Space"}));
+    At(s, 425, "probe", json::array({Probe("Canvas/OffScree", "OffScreenIndicator", "targetCount")}));
+    At(s, 440, "probe",
+       json::array({Probe("Player", "Transform", "position"), Probe(kCar, "Transform", "position")}));
+    At(s, 440, "probe", json::array({Probe(kCar, kUse, "inCar")}));
+    At(s, 470, "probe", json::array({Probe("Canvas/OffScree", "OffScreenIndicator", "targetCount")}));
+    At(s, 500, "press", json::array({"E"}));
+    At(s, 540, "probe",
+       json::array(
+           {Probe("Canvas/OffScree", "OffScreenIndicator", "targetCount"), Probe(kCar, kUse, "inCar")}));
+    ScenarioOutput out = RunVehicles(s, "car_ride_and_leave");
+    EXPECT_EQ(out.Number(100, "Canvas/OffScree", "OffScreenIndicator", "targetCount"), 0);
+    const float carZ = out.Axis(420, kCar, "Transform", "position", 2);
+    EXPECT_GT(carZ - (-45.0f), 15.0f) << "the car should have been driven forward";
+    EXPECT_LT(out.Number(420, kCar, "RaycastCar", "kmh"), 1.0f);
+    EXPECT_EQ(out.Probe(440, kCar, kUse, "inCar"), false);
+    // The player rode at its offset beside the car (2.4 units to its right when it got in).
+    const float px = out.Axis(440, "Player", "Transform", "position", 0);
+    const float pz = out.Axis(440, "Player", "Transform", "position", 2);
+    const float cx = out.Axis(440, kCar, "Transform", "position", 0);
+    const float cz = out.Axis(440, kCar, "Transform", "position", 2);
+    EXPECT_NEAR(Len(px - cx, pz - cz), 2.4f, 0.3f);
+    EXPECT_GT(pz - (-45.0f), 15.0f) << "the player was put back where it got in";
+    // The marker is added 0.3 s after the exit and removed on the next entry.
+    EXPECT_EQ(out.Number(425, "Canvas/OffScree", "OffScreenIndicator", "targetCount"), 0);
+    EXPECT_EQ(out.Number(470, "Canvas/OffScree", "OffScreenIndicator", "targetCount"), 1);
+    EXPECT_EQ(out.Probe(540, kCar, kUse, "inCar"), true);
+    EXPECT_EQ(out.Number(540, "Canvas/OffScree", "OffScreenIndicator", "targetCount"), 0);
+}
+
+// The car's trigger sends "Damage" 500 upward from what enters it, but never to the player: a
+// crate dropped into it is hit, the player standing in it is not.
+TEST(CarUse, WhatRunsIntoTheCarTakesDamageButThePlayerDoesNot) {
+    json s = VehiclesScenario(60);
+    s["trace"] = json::array({"message"});
+    Set(s, 10, "Player", "Transform", "position", json::array({-40, 1.1, -42.4}));
+    Set(s, 30, "Obstacles/Crate0", "Transform", "position", json::array({-40, 0.8, -42.5}));
+    ScenarioOutput out = RunVehicles(s, "car_run_over");
+    int toPlayer = 0, toCrate = 0;
+    for (const json& e : out.events) {
+        if (e.value("event", "") != "message" || e.value("message", "") != "Damage")
+            continue;
+        if (e.value("path", "").find("Player") != std::string::npos)
+            ++toPlayer;
+        if (e.value("path", "") == "Obstacles/Crate0") {
+            ++toCrate;
+            EXPECT_EQ(e.value("delivery", ""), "upward");
+        }
+    }
+    EXPECT_EQ(toPlayer, 0);
+    EXPECT_EQ(toCrate, 1);
+}
+
+} // namespace
+} // namespace dz::test
