@@ -152,7 +152,7 @@ DZ_MESSAGE(JumpLand,           None,       ToObject,  Optional, "none",         
 
 // ---- damage (game/enemies/Damage.h sends ApplyDamage upward from a struck collider) ----
 // Bullets, arrows, rockets, the knife, blasts, the buggy.
-DZ_MESSAGE(ApplyDamage,        Number,     Upward,    Optional, "damage amount",     Types("HealthControllerPlayer SoldierHealth SoldierHitBox EnemyDamageNew EnemyDamageHeadNew EnemyDamageRagdollNew BodyPartsDamageNew BeastDamageNew ObjectDamageNew GlassScriptNew glassBreaker"));
+DZ_MESSAGE(ApplyDamage,        Number,     Upward,    Optional, "damage amount",     Types("HealthControllerPlayer SoldierHealth SoldierHitBox EnemyDamageNew EnemyDamageHeadNew EnemyDamageRagdollNew BodyPartsDamageNew BeastDamageNew ObjectDamageNew GlassScriptNew glassBreaker HelicopterHealthNew"));
 // The launcher's projectile, a beast's leap or bite, the drone's shot (to the root of what it hit).
 DZ_MESSAGE_WAY(ApplyDamageToTarget, ApplyDamage, ToObject, Optional);
 // A zombie's attack, the wrecked buggy's 1000 on the player.
@@ -185,8 +185,8 @@ DZ_MESSAGE(OnPain,             None,       ToObject,  Optional, "none",         
 DZ_MESSAGE(OnSafe,             None,       ToObject,  Optional, "none",              Exempt("for the soldier package"));
 
 // ---- vehicles ----
-DZ_MESSAGE(Action,             Int,        Broadcast, Required, "use code; the use key sends 1", Exempt("receivers come with the vehicles"));
-DZ_MESSAGE(Enable,             None,       Broadcast, Required, "none",              Exempt("receivers come with the wrecks"));
+DZ_MESSAGE(Action,             Int,        Broadcast, Required, "use code; the use key sends 1", Types("UseVehicleNew2 UseHelicopterScript"));
+DZ_MESSAGE(Enable,             None,       Broadcast, Required, "none",              Types("OnEnabledExpoladNew"));
 
 // ---- flow: level, menus, HUD, score ----
 DZ_MESSAGE(PlayerParashotOpen, None,       ToObject,  Optional, "none",              NotBuilt("LevelManager"));

@@ -493,6 +493,7 @@ void RaycastCar::Reflect(TypeBuilder<RaycastCar>& t) {
     t.Field("steering", &RaycastCar::steering);
     t.Field("slip", &RaycastCar::slip);
     t.Field("wheelsOnGround", &RaycastCar::wheelsOnGround);
+    t.InternalRef(&RaycastCar::body);
 }
 
 DZ_REGISTER_COMPONENT(RaycastCar)

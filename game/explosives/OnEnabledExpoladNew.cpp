@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/Messages.h"
 
 namespace dz {
 
@@ -33,7 +34,7 @@ void OnEnabledExpoladNew::Reflect(TypeBuilder<OnEnabledExpoladNew>& t) {
     t.Field("destryAfter", &OnEnabledExpoladNew::destryAfter);
     t.Field("explSound", &OnEnabledExpoladNew::explSound);
     t.Field("rigidb", &OnEnabledExpoladNew::rigidb);
-    t.Message("Enable", &OnEnabledExpoladNew::Enable);
+    t.Message(msg::Enable, &OnEnabledExpoladNew::Enable);
 }
 
 DZ_REGISTER_COMPONENT(OnEnabledExpoladNew)

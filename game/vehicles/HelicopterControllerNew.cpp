@@ -265,6 +265,11 @@ void HelicopterControllerNew::Reflect(TypeBuilder<HelicopterControllerNew>& t) {
     t.Field("dustEffect", &HelicopterControllerNew::dustEffect);
     t.Field("layerMask", &HelicopterControllerNew::layerMask);
     t.Field("playerInside", &HelicopterControllerNew::playerInside);
+    t.ScratchRefs(&HelicopterControllerNew::hit);
+    t.InternalRef(&HelicopterControllerNew::body);
+    t.InternalRef(&HelicopterControllerNew::audio);
+    t.InternalRef(&HelicopterControllerNew::discRenderers);
+    t.InternalRef(&HelicopterControllerNew::bladeRenderers);
     t.Property<bool>(
         "discsShown",
         [](const HelicopterControllerNew& h) {

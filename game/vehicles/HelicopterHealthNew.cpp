@@ -5,7 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/render/EffectComponents.h"
-#include "game/enemies/DamageMessages.h"
+#include "game/Messages.h"
 #include "game/vehicles/HelicopterControllerNew.h"
 #include "game/vehicles/UseHelicopterScript.h"
 
@@ -74,7 +74,7 @@ void HelicopterHealthNew::Reflect(TypeBuilder<HelicopterHealthNew>& t) {
     t.Field("controllScript", &HelicopterHealthNew::controllScript);
     t.Field("callFunction", &HelicopterHealthNew::callFunction);
     t.Field("vScript", &HelicopterHealthNew::vScript);
-    t.Message("ApplyDamage", &HelicopterHealthNew::ApplyDamage);
+    t.Message(msg::ApplyDamage, &HelicopterHealthNew::ApplyDamage);
 }
 
 void RotorHitNew::OnTriggerEnter(Collider&) {

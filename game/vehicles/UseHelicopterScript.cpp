@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/Messages.h"
 #include "game/vehicles/HelicopterControllerNew.h"
 
 namespace dz {
@@ -98,7 +99,7 @@ void UseHelicopterScript::Reflect(TypeBuilder<UseHelicopterScript>& t) {
     t.Field("startEngine", &UseHelicopterScript::startEngine);
     t.Field("handbrake", &UseHelicopterScript::handbrake);
     t.Field("TargetName", &UseHelicopterScript::TargetName);
-    t.Message("Action", &UseHelicopterScript::Action);
+    t.Message(msg::Action, &UseHelicopterScript::Action);
 }
 
 DZ_REGISTER_COMPONENT(UseHelicopterScript)

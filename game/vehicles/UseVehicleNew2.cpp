@@ -6,7 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/OffScreenIndicator.h"
 #include "engine/vehicles/RaycastCar.h"
-#include "game/enemies/DamageMessages.h"
+#include "game/Messages.h"
 #include "game/flow/HUDManager.h"
 
 namespace dz {
@@ -109,7 +109,9 @@ void UseVehicleNew2::Reflect(TypeBuilder<UseVehicleNew2>& t) {
     t.Field("CarScript", &UseVehicleNew2::CarScript);
     t.Field("PlayerObject", &UseVehicleNew2::PlayerObject);
     t.Field("waitTime", &UseVehicleNew2::waitTime);
-    t.Message("Action", &UseVehicleNew2::Action);
+    t.Message(msg::Action, &UseVehicleNew2::Action);
+    t.InternalRef(&UseVehicleNew2::HUD);
+    t.InternalRef(&UseVehicleNew2::indicator);
 }
 
 DZ_REGISTER_COMPONENT(UseVehicleNew2)
