@@ -18,7 +18,7 @@ void ParticleSystem::Reflect(TypeBuilder<ParticleSystem>& t) {
               lifetimeScale, tint, destroyWhenDone, duration, lifetimeMin, lifetimeMax, speedMin, speedMax,
               coneAngle, shapeRadius, sizeStart, sizeEnd, colorStart, colorEnd, gravity, drag, additive,
               stretch);
-    t.Property<bool>("isPlaying", [](const ParticleSystem& p) { return p.isPlaying(); }, nullptr);
+    t.Readout<bool>("isPlaying", [](const ParticleSystem& p) { return p.isPlaying(); });
     t.Message("Play", &ParticleSystem::PlayMessage);
     t.Message("Stop", &ParticleSystem::StopMessage);
 }

@@ -127,9 +127,8 @@ void OffScreenIndicator::Reflect(TypeBuilder<OffScreenIndicator>& t) {
     t.Field("arrows", &OffScreenIndicator::arrows);
     t.Field("edgeMargin", &OffScreenIndicator::edgeMargin);
     t.Field("buildOnStart", &OffScreenIndicator::buildOnStart);
-    t.Property<int>(
-        "targetCount", [](const OffScreenIndicator& o) { return static_cast<int>(o.targets.size()); },
-        nullptr);
+    t.Readout<int>("targetCount",
+                   [](const OffScreenIndicator& o) { return static_cast<int>(o.targets.size()); });
 }
 
 void OffScreenTarget::Reflect(TypeBuilder<OffScreenTarget>& t) {

@@ -270,14 +270,10 @@ void HelicopterControllerNew::Reflect(TypeBuilder<HelicopterControllerNew>& t) {
     t.InternalRef(&HelicopterControllerNew::audio);
     t.InternalRef(&HelicopterControllerNew::discRenderers);
     t.InternalRef(&HelicopterControllerNew::bladeRenderers);
-    t.Property<bool>(
-        "discsShown",
-        [](const HelicopterControllerNew& h) {
-            return !h.discRenderers.empty() && h.discRenderers.front() && h.discRenderers.front()->enabled();
-        },
-        nullptr);
-    t.Property<float>(
-        "hoverRotorSpeed", [](const HelicopterControllerNew& h) { return h.HoverRotorSpeed(); }, nullptr);
+    t.Readout<bool>("discsShown", [](const HelicopterControllerNew& h) {
+        return !h.discRenderers.empty() && h.discRenderers.front() && h.discRenderers.front()->enabled();
+    });
+    t.Readout<float>("hoverRotorSpeed", [](const HelicopterControllerNew& h) { return h.HoverRotorSpeed(); });
 }
 
 DZ_REGISTER_COMPONENT(HelicopterControllerNew)
