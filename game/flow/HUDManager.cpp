@@ -21,8 +21,8 @@ void HUDManager::OnUpdate() {
 }
 
 void HUDManager::Reflect(TypeBuilder<HUDManager>& t) {
-    DZ_FIELDS(t, RootCross, CrossUp, CrossDown, CrossLeft, CrossRight, hitCross, ScopeRoot, sensitivity, UseKey,
-              ShowInfo);
+    DZ_FIELDS(t, RootCross, CrossUp, CrossDown, CrossLeft, CrossRight, hitCross, ScopeRoot, sensitivity,
+              UseKey, ShowInfo);
 }
 
 DZ_REGISTER_COMPONENT(HUDManager)
