@@ -130,16 +130,16 @@ TEST(ZombieDamage, RagdollDeathHandsOnTheVelocityThenCleansUp) {
     At(s, 10, "send", Damage("Zombie/Hips/Spine", 500.0));
     const json bones = json::array({ProbeOf("Zombie/Hips", "Transform", "position"),
                                     ProbeOf("Zombie/Hips", "Rigidbody", "isKinematic"),
-                                    ProbeOf("Zombie/Hips/Spine/Head", "SphereCollider", "isTrigger"),
+                                    ProbeOf("Zombie/Hips/Spine/Head", "BoxCollider", "isTrigger"),
                                     ProbeOf("Zombie", "EnemyDamageNew", "vel")});
     for (int f : {9, 10, 11, 12, 13})
         At(s, f, "probe", bones);
     ScenarioOutput o = RunScenarioJson(s, "zombie ragdoll");
     EXPECT_EQ(o.Probe(9, "Zombie/Hips", "Rigidbody", "isKinematic"), true);
-    EXPECT_EQ(o.Probe(9, "Zombie/Hips/Spine/Head", "SphereCollider", "isTrigger"), true);
+    EXPECT_EQ(o.Probe(9, "Zombie/Hips/Spine/Head", "BoxCollider", "isTrigger"), true);
     EXPECT_NEAR(o.Axis(9, "Zombie", "EnemyDamageNew", "vel", 0), 3.0f, 1e-3f);
     EXPECT_EQ(o.Probe(10, "Zombie/Hips", "Rigidbody", "isKinematic"), false);
-    EXPECT_EQ(o.Probe(10, "Zombie/Hips/Spine/Head", "SphereCollider", "isTrigger"), false);
+    EXPECT_EQ(o.Probe(10, "Zombie/Hips/Spine/Head", "BoxCollider", "isTrigger"), false);
     // The hips' forward motion over the frames after death: about 3 units/s (joints tug a little).
     const float x11 = o.Axis(11, "Zombie/Hips", "Transform", "position", 0);
     const float x13 = o.Axis(13, "Zombie/Hips", "Transform", "position", 0);
@@ -353,6 +353,28 @@ TEST(DeliveryRules, RequiredMissingInactiveAndFloatToInteger) {
     EXPECT_FLOAT_EQ(o.Number(1, "Crate", "ObjectDamageNew", "hitPoints"), 40.0f);
     EXPECT_FLOAT_EQ(o.Number(1, "Pane", "GlassScriptNew", "hitPoints"), 23.0f);
     EXPECT_FLOAT_EQ(o.Number(2, "Pane", "GlassScriptNew", "hitPoints"), 25.0f);
+}
+
+// The range opens and plays: walking back from the firing line's bench with the touch stick, then
+// with the keys' axis, moves the player, and nothing in it logs an error.
+TEST(RangeScene, OpensAndWalksWithKeysAndTouch) {
+    json s = {{"scene", "data/scenes/range.json"}, {"seed", 1},
+              {"frameTime", 1.0 / 60.0},           {"frames", 240},
+              {"trace", json::array({"log"})},     {"timeline", json::array()}};
+    At(s, 0, "touch", {{"stick", "TouchControls/Joystick"}, {"value", {0, -1}}});
+    At(s, 110, "touch", {{"stick", "TouchControls/Joystick"}, {"value", {0, 0}}});
+    At(s, 120, "axis", {{"Vertical", -1.0}});
+    for (int f : {0, 110, 120, 239})
+        At(s, f, "probe", json::array({ProbeOf("Player", "Transform", "position")}));
+    ScenarioOutput o = RunScenarioJson(s, "range");
+    const float z0 = o.Axis(0, "Player", "Transform", "position", 2);
+    const float z1 = o.Axis(110, "Player", "Transform", "position", 2);
+    const float z2 = o.Axis(120, "Player", "Transform", "position", 2);
+    const float z3 = o.Axis(239, "Player", "Transform", "position", 2);
+    EXPECT_LT(z1 - z0, -1.0f) << "touch";
+    EXPECT_LT(z3 - z2, -1.0f) << "keys";
+    for (const json& e : o.events)
+        EXPECT_NE(e.value("level", ""), "error") << e.dump();
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST_F(Range, ZombieDeathSwitchesOffItsBehaviours) {
     EXPECT_FALSE(z.GetComponent<Animation>()->enabled());
     std::vector<Rigidbody*> bodies;
     z.GetComponentsInChildren<Rigidbody>(bodies, true);
-    EXPECT_EQ(bodies.size(), 7u);
+    EXPECT_EQ(bodies.size(), 11u); // the kit zombie's bones
     for (Rigidbody* b : bodies) {
         EXPECT_TRUE(b->enabled());
         EXPECT_FALSE(b->isKinematic);
