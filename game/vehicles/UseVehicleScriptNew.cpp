@@ -4,7 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "game/enemies/DamageMessages.h"
+#include "game/Messages.h"
 #include "game/flow/HUDManager.h"
 
 namespace dz {
