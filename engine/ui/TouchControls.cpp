@@ -137,6 +137,10 @@ void TouchButton::Reflect(TypeBuilder<TouchButton>& t) {
     t.Message("OnClick", &TouchButton::Tap);
 }
 
+void TouchCanvas::Reflect(TypeBuilder<TouchCanvas>& t) {
+    DZ_FIELDS(t, shown);
+}
+
 void TouchCanvas::OnEnable() {
     LiveList<TouchCanvas>::Add(this, liveSlot);
 }

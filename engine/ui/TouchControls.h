@@ -75,7 +75,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     ~TouchCanvas() override;
-    static void Reflect(TypeBuilder<TouchCanvas>& t) { t.Field("shown", &TouchCanvas::shown); }
+    static void Reflect(TypeBuilder<TouchCanvas>& t);
     LiveSlot liveSlot;
 };
 

@@ -63,6 +63,7 @@ void PlayerController::OnStart() {
 
 void PlayerController::OnUpdate() {
     const float dt = Time::DeltaTime();
+    riseRefused = false;
     velMagnitude = controller ? glm::length(controller->velocity()) : 0.0f;
     float h = Input::GetAxis(kHorizontal);
     float v = Input::GetAxis(kVertical);
@@ -153,6 +154,8 @@ void PlayerController::UpdateGrounded(float& h, float& v, float f) {
             CheckDistance();
             if (distanceToObstacle > kStandHeadroom)
                 state = 0;
+            else
+                riseRefused = true;
         }
     }
 }
@@ -214,9 +217,13 @@ void PlayerController::UpdatePostureInput() {
         if (state == 2) {
             if (distanceToObstacle > kCrouchHeadroom)
                 state = 1;
+            else
+                riseRefused = true;
         } else if (state == 1) {
             if (distanceToObstacle > kStandHeadroom)
                 state = 0;
+            else
+                riseRefused = true;
         } else {
             state = 1;
         }
@@ -227,6 +234,8 @@ void PlayerController::UpdatePostureInput() {
             state = 2;
         else if (state == 2 && distanceToObstacle > kStandHeadroom)
             state = 0;
+        else if (state == 2)
+            riseRefused = true;
         if (!grounded)
             gravity = proneGravity;
     }
@@ -407,7 +416,7 @@ void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
               ladderState, currentPosition, lastPosition, highestPoint, cameraAnimations, controllerHealth,
               walkRunAnim, controller, crouchProneSpeed, distanceToObstacle, jumpUp, sliding, velMagnitude,
               canVault, jumpUpSound, jumpBackSound, parachute, parachuteTemplate, parachuteBone,
-              tempParachute, parachuteTimer, PlayerWep);
+              tempParachute, parachuteTimer, riseRefused, PlayerWep);
 
     t.InternalRef(&PlayerController::walkRunPlayer); // found on first activation
     t.ScratchRefs(&PlayerController::hit);           // the last ground hit, rewritten every move

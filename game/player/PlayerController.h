@@ -126,6 +126,9 @@ public:
     Ref<GameObject> parachuteBone;
     Ref<GameObject> tempParachute;
     float parachuteTimer = 1.0f;
+    // Set in a frame in which the player asked to rise (stand up, or crouch from prone) and the
+    // headroom refused it, so the interface can say why nothing happened ("No room to stand").
+    bool riseRefused = false;
     // The weapon inventory (its type comes with the weapons); the HUD reads it through here.
     Ref<Component> PlayerWep;
 

@@ -1,5 +1,6 @@
 #include "game/player/PlayerStatusText.h"
 
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/ui/UIText.h"
 #include "game/player/HealthControllerPlayer.h"
@@ -42,17 +43,29 @@ void PlayerStatusText::OnUpdate() {
     const bool dead = !player || !player->gameObject().activeInHierarchy() || hitPoints <= 0.0f;
     const int hp = hitPoints > 0.0f ? static_cast<int>(std::trunc(hitPoints)) : 0;
     const int state = player ? player->state : 0;
-    if (hp == shownHitPoints && state == shownState && dead == shownDead)
+    // Asking to rise under a low roof does nothing; the hint says why, for a moment after each try.
+    if (player && player->riseRefused && !dead)
+        hintLeft = kHintSeconds;
+    else if (hintLeft > 0.0f)
+        hintLeft -= static_cast<float>(Time::UnscaledDeltaTime());
+    const bool hinting = hintLeft > 0.0f && !dead;
+    if (hp == shownHitPoints && state == shownState && dead == shownDead && hinting == shownHint)
         return;
     shownHitPoints = hp;
     shownState = state;
     shownDead = dead;
+    shownHint = hinting;
+    const char* kNoRoom = "No room to stand";
     text->text =
         "HP " + std::to_string(hp) + "   " + (dead ? "dead - R or Enter restarts" : PostureName(state));
+    if (hint)
+        hint->text = hinting ? kNoRoom : "";
+    else if (hinting)
+        text->text += std::string("   ") + kNoRoom;
 }
 
 void PlayerStatusText::Reflect(TypeBuilder<PlayerStatusText>& t) {
-    DZ_FIELDS(t, player, health);
+    DZ_FIELDS(t, player, health, hint);
     t.InternalRef(&PlayerStatusText::text); // found on first activation
 }
 

@@ -156,6 +156,9 @@ TEST(HealthOnTheRig, DeathIntoTheRagdollThenRestart) {
                                       "GameObject", "tag")})}},
         {{"frame", 71}, {"probe", json::array({Probe("PlayerRagdoll", "Transform", "position")})}},
         {{"frame", 100}, {"probe", json::array({Probe("PlayerRagdoll", "GameObject", "active")})}},
+        {{"frames", {42, 109}},
+         {"probe", json::array({Probe("PlayerRagdoll/MouseControl/kickGO/CameraHolder/MainCamera",
+                                      "Transform", "position")})}},
         {{"frame", 110}, {"press", json::array({"R"})}},
         {{"frame", 112}, {"probe", LifeProbes(Probe("Player", "Transform", "position"))}},
     });
@@ -176,6 +179,16 @@ TEST(HealthOnTheRig, DeathIntoTheRagdollThenRestart) {
     // Half a second later: about 2 units further on (the feet drag on the ground) and lower.
     EXPECT_GT(ragdoll[71][2].get<float>() - z41, 1.0f);
     EXPECT_LT(ragdoll[71][1].get<float>(), ragdoll[41][1].get<float>());
+    // The dead player's view stays above the ground all the way down: the camera sits at the
+    // centre of the head's collision sphere (radius 0.2), so the near plane (0.05) never reaches
+    // into the grass.
+    auto eye =
+        Series(lines, "PlayerRagdoll/MouseControl/kickGO/CameraHolder/MainCamera", "Transform", "position");
+    ASSERT_EQ(eye.size(), 68u);
+    float lowest = 1e9f;
+    for (const auto& [frame, p] : eye)
+        lowest = std::min(lowest, p[1].get<float>());
+    EXPECT_GT(lowest, 0.15f);
     // The key reloaded the level with a fresh player at the start.
     bool reloaded = false;
     for (const json& l : lines)

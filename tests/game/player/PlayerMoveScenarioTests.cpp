@@ -90,6 +90,7 @@ TEST(PlayerJump, HoldingJumpJumpsOnceAndOneReleasedFrameAllowsTheNext) {
 // floor (skin), and the headroom cast is a 0.5 sphere from there: 1.8 - 0.081 - 0.5 = 1.219 in
 // the tunnel (crouch fits, standing needs > 1.6) and 1.3 - 0.081 - 0.5 = 0.719 in the crawl
 // space (prone only: a crouch needs > 1.0). In the open nothing is hit and the cast reads 3.
+// Every refused rise raises riseRefused for its frame and shows "No room to stand".
 TEST(PlayerPosture, HeadroomInTheTunnelAndTheCrawlSpace) {
     ScenarioOutput out = RunPlayerScenario("headroom.json");
     struct Step {
@@ -97,27 +98,33 @@ TEST(PlayerPosture, HeadroomInTheTunnelAndTheCrawlSpace) {
         int state;
         float headroom;
         float capsule;
+        bool refused; // the headroom said no to a rise (the hint's cue)
         const char* what;
     };
     const Step steps[] = {
-        {20, 1, 1.219f, 1.4f, "tunnel: crouch -> stand refused"},
-        {30, 1, 1.219f, 1.4f, "tunnel: jump while crouched -> stand refused, no jump"},
-        {40, 2, 1.219f, 1.0f, "tunnel: crouch -> prone without a test"},
-        {50, 2, 1.219f, 1.0f, "tunnel: prone -> stand refused"},
-        {60, 1, 1.219f, 1.4f, "tunnel: prone -> crouch allowed"},
-        {90, 2, 0.719f, 1.0f, "crawl space: prone -> crouch refused"},
-        {100, 2, 0.719f, 1.0f, "crawl space: prone -> stand refused"},
-        {110, 2, 0.719f, 1.0f, "crawl space: jump while prone -> stand refused"},
-        {170, 0, 3.0f, 2.0f, "open: prone -> stand"},
-        {181, 1, 3.0f, 1.4f, "open: prone, then crouch"},
-        {190, 0, 3.0f, 2.0f, "open: jump while crouched stands up"},
+        {20, 1, 1.219f, 1.4f, true, "tunnel: crouch -> stand refused"},
+        {30, 1, 1.219f, 1.4f, true, "tunnel: jump while crouched -> stand refused, no jump"},
+        {40, 2, 1.219f, 1.0f, false, "tunnel: crouch -> prone without a test"},
+        {50, 2, 1.219f, 1.0f, true, "tunnel: prone -> stand refused"},
+        {60, 1, 1.219f, 1.4f, false, "tunnel: prone -> crouch allowed"},
+        {90, 2, 0.719f, 1.0f, true, "crawl space: prone -> crouch refused"},
+        {100, 2, 0.719f, 1.0f, true, "crawl space: prone -> stand refused"},
+        {110, 2, 0.719f, 1.0f, true, "crawl space: jump while prone -> stand refused"},
+        {170, 0, 3.0f, 2.0f, false, "open: prone -> stand"},
+        {181, 1, 3.0f, 1.4f, false, "open: prone, then crouch"},
+        {190, 0, 3.0f, 2.0f, false, "open: jump while crouched stands up"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         EXPECT_EQ(out.Probe(s.frame, "Player", kPC, "state"), s.state);
         EXPECT_NEAR(out.Number(s.frame, "Player", kPC, "distanceToObstacle"), s.headroom, 0.005f);
         EXPECT_FLOAT_EQ(out.Number(s.frame, "Player", "CharacterMover", "height"), s.capsule);
+        EXPECT_EQ(out.Probe(s.frame, "Player", kPC, "riseRefused"), s.refused);
     }
+    // A refusal says why under the crosshair, for 1.5 s (90 frames) after the last one (110).
+    EXPECT_EQ(out.Probe(19, "Canvas/Hint", "UIText", "text"), "");
+    EXPECT_EQ(out.Probe(21, "Canvas/Hint", "UIText", "text"), "No room to stand");
+    EXPECT_EQ(out.Probe(205, "Canvas/Hint", "UIText", "text"), "");
     // Neither refused jump left the floor; standing up from a crouch in the open does not jump.
     for (int f : {30, 110, 191})
         EXPECT_NEAR(out.Axis(f, "Player", "Transform", "position", 1), 1.081f, 1e-3f) << "frame " << f;
