@@ -3,8 +3,10 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 GEN := -G Ninja
 CTEST_ARGS ?= --output-on-failure --timeout 300 -j $(JOBS)
+# Compiles go through ccache when it is installed (a fresh build dir then rebuilds from the cache).
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: deps configure build play test test-asan fuzz bench format clean
+.PHONY: deps configure build play test test-asan fuzz clang bench format clean
 
 deps:
 	@scripts/install-deps
@@ -31,6 +33,13 @@ test-asan: deps
 	cd build-asan && ctest $(CTEST_ARGS)
 	@$(MAKE) --no-print-directory fuzz
 
+# The tree built with clang as well (warnings are errors there too); built only, unoptimised and
+# without debug information, since the suite already runs on the GCC builds.
+clang: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-clang $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 \
+		-DCMAKE_CXX_FLAGS_DEBUG=-O0 $(LAUNCHER) >/dev/null
+	@cmake --build build-clang -j $(JOBS)
+
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DDZ_FUZZ=ON -DDZ_BENCH=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_scene_loader
@@ -44,4 +53,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-clang

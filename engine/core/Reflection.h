@@ -517,9 +517,7 @@ private:
             return false;
         }
         std::tuple<std::remove_cvref_t<A>...> values;
-        bool ok = true;
-        (void)((ok = ok && SetArgument(std::get<I>(values), args[I], I, e)), ...);
-        if (!ok)
+        if (!(SetArgument(std::get<I>(values), args[I], I, e) && ...))
             return false;
         if constexpr (std::is_same_v<R, Routine>)
             StartRoutineFromMessage(self, (obj->*method)(std::get<I>(values)...));

@@ -99,8 +99,8 @@ TEST(StoreRecovery, OtherLayoutsAreMovedAside) {
     const char* layouts[] = {
         "CREATE TABLE scores (name TEXT, points INTEGER);", // someone else's file
         "CREATE TABLE progress (key TEXT PRIMARY KEY, value); PRAGMA user_version = 1;", // no application id
-        "CREATE TABLE progress (name TEXT);"
-        "PRAGMA application_id = 1146769479; PRAGMA user_version = 1;", // our id, wrong columns
+        ("CREATE TABLE progress (name TEXT);"
+         "PRAGMA application_id = 1146769479; PRAGMA user_version = 1;"), // our id, wrong columns
     };
     for (const char* sql : layouts) {
         SCOPED_TRACE(sql);
