@@ -586,7 +586,7 @@ def terrain(size=1024, seed=7, hills=40, flat=70, trees=2000, centre=(0.5, 0.5))
     return {"name": "Terrain", "layer": "Ground",
             "transform": {"position": [-size * centre[0], 0, -size * centre[1]]},
             "components": [
-                {"type": "Terrain", "fields": {"size": [size, 120, size], "heightmapResolution": 257,
+                {"type": "Terrain", "fields": {"size": [size, 120, size], "heightmapResolution": 129,
                                                "generateSeed": seed, "hillHeight": hills, "hillSize": 160,
                                                "flatCentre": list(centre), "flatRadius": flat,
                                                "generateTrees": trees}},
@@ -619,6 +619,22 @@ def figures_scene():
     return {"name": "figures", "objects": objs}
 
 
+def bench_scene():
+    """dropzone-bench render --world: the generated terrain with 2,000 trees, the town block and 30
+    figures, seen from a street at standing height with the ground missions' far clip."""
+    objs = environment() + [camera([-2.5, 1.7, -30], [4, 8, 0])]
+    objs.append(town_block("TownBlock", [0, 0, 0]))
+    figures = []
+    for i in range(30):
+        kind = "FigureSoldier" if i % 3 else "FigureZombie"
+        row, col = divmod(i, 6)
+        x = -3.0 + col * 1.3 + (row % 2) * 0.6
+        z = -16.0 + row * 7.0
+        figures.append(inst(kind, "%s%d" % (kind[6:], i), [x, 0.02, z], [0, 180 + (col - 3) * 20, 0]))
+    objs.append({"name": "Figures", "children": figures})
+    return {"name": "benchworld", "objects": objs}
+
+
 def main():
     for name, parts in sorted(MODELS.items()):
         write_json("data/models/%s.json" % name, {"parts": parts})
@@ -626,6 +642,7 @@ def main():
         write_json("data/templates/%s.json" % name, t)
     write_json("data/scenes/town.json", kit_scene())
     write_json("data/scenes/figures.json", figures_scene())
+    write_json("data/scenes/benchworld.json", bench_scene())
     print("wrote %d models and %d templates" % (len(MODELS), len(TEMPLATES)), file=sys.stderr)
 
 

@@ -7,6 +7,8 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/DataPaths.h"
+#include "engine/scene/SceneLoader.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -33,6 +35,12 @@ struct Options {
     bool particles = true;
     bool hud = true;
     int moving = 0; // objects that turn every frame (so the shadow map must be redrawn)
+    // Instead of the objects: the world scene (terrain with 2,000 trees, a town block of the
+    // building kit and 30 figures) from data/scenes/benchworld.json.
+    bool worldScene = false;
+    std::string sceneFile = "data/scenes/benchworld.json";
+    float renderScale = 1.0f;
+    int antiAliasing = 0;
 };
 
 // argv[0] is the scene's name.
@@ -58,6 +66,15 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.hud = std::atoi(argv[++i]) != 0;
         } else if (std::strcmp(a, "--moving") == 0 && hasValue) {
             o.moving = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(a, "--world") == 0 && hasValue) {
+            o.worldScene = std::atoi(argv[++i]) != 0;
+        } else if (std::strcmp(a, "--scene-file") == 0 && hasValue) {
+            o.worldScene = true;
+            o.sceneFile = argv[++i];
+        } else if (std::strcmp(a, "--render-scale") == 0 && hasValue) {
+            o.renderScale = static_cast<float>(std::atof(argv[++i]));
+        } else if (std::strcmp(a, "--aa") == 0 && hasValue) {
+            o.antiAliasing = std::atoi(argv[++i]);
         } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {
             o.screenshot = argv[++i];
         } else {
@@ -191,12 +208,23 @@ int RunRenderScene(int argc, char** argv) {
     renderer.SetTargetSize({o.width, o.height});
     renderer.Settings().shadowMapSize = 1024;
     renderer.Settings().shadows = o.shadows;
+    renderer.Settings().renderScale = o.renderScale;
+    renderer.Settings().antiAliasing = o.antiAliasing ? AntiAliasing::Fxaa : AntiAliasing::Off;
 
     World world;
     RenderSystem system(&renderer);
     world.AddSystem(&system);
     std::vector<GameObject*> movers;
-    BuildScene(world, o, movers);
+    if (o.worldScene) {
+        SceneLoader::Install(world);
+        std::string error;
+        if (!SceneLoader::LoadSceneFile(world, DataPath(o.sceneFile), error)) {
+            std::fprintf(stderr, "render scene: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        BuildScene(world, o, movers);
+    }
     const glm::quat turn = glm::angleAxis(glm::radians(1.5f), glm::vec3(0, 1, 0));
     const auto moveObjects = [&] {
         for (GameObject* m : movers) {
@@ -261,15 +289,15 @@ int RunRenderScene(int argc, char** argv) {
     for (const MeshInstance& m : system.List().meshes) {
         total += static_cast<long>(m.mesh->TriangleCount());
     }
-    std::printf("{\"scene\":\"render\",\"n\":%d,\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.1f,"
+    std::printf("{\"scene\":\"%s\",\"n\":%d,\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.1f,"
                 "\"mean_ms\":%.3f,\"p99_ms\":%.3f,\"cpu_ms\":%.3f,\"triangles_total\":%ld,\"in_view\":%d,"
                 "\"triangles_drawn\":%ld,\"shadow_casters\":%d,\"moving\":%d,\"shadow_renders\":%d,\"draw_"
                 "calls\":%d,\"particles\":%d,\"wall_s\":"
                 "%.2f,\"renderer\":\"%s\"}\n",
-                o.objects, o.width, o.height, o.frames, 1000.0 / mean, mean, p99,
-                cpuSum / static_cast<double>(cpuMs.size()), total, stats.instances, stats.triangles,
-                stats.shadowCasters, static_cast<int>(movers.size()), shadowRenders, stats.drawCalls,
-                stats.particles, wall, context->RendererName().c_str());
+                o.worldScene ? "render-world" : "render", o.worldScene ? 0 : o.objects, o.width, o.height,
+                o.frames, 1000.0 / mean, mean, p99, cpuSum / static_cast<double>(cpuMs.size()), total,
+                stats.instances, stats.triangles, stats.shadowCasters, static_cast<int>(movers.size()),
+                shadowRenders, stats.drawCalls, stats.particles, wall, context->RendererName().c_str());
     world.RemoveSystem(&system);
     return 0;
 }

@@ -60,6 +60,9 @@ public:
     static std::shared_ptr<Mesh> Quad(float size = 1.0f);
     // The shared default of each primitive (built once).
     static const std::shared_ptr<Mesh>& Primitive(PrimitiveType type);
+    // The same shapes with fewer sides (12 around, spheres 8 rings: a quarter of the triangles),
+    // for the parts of composed models, which are many and seen small.
+    static const std::shared_ptr<Mesh>& LowPrimitive(PrimitiveType type);
 
     // Renderer side: binds the vertex array, uploading first if needed. Needs a current context.
     unsigned GpuVertexArray();

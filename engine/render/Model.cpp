@@ -79,7 +79,7 @@ bool ParseModel(const nlohmann::json& json, const std::string& source, MeshAsset
             Log::Warning(where + ": unknown shape '" + shape + "', skipped");
             continue;
         }
-        part.mesh = Mesh::Primitive(type);
+        part.mesh = Mesh::LowPrimitive(type);
         float position[3] = {0, 0, 0}, rotation[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
         float colour[4] = {1, 1, 1, 1}, emission[3] = {0, 0, 0};
         std::string problem;

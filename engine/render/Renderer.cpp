@@ -122,8 +122,11 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
     particle.id = shaders::Build("particle", shaders::kParticleVertex, shaders::kParticleFragment);
     line.id = shaders::Build("line", shaders::kLineVertex, shaders::kLineFragment);
     canvasProgram.id = shaders::Build("canvas", shaders::kCanvasVertex, shaders::kCanvasFragment);
+    resolvePlain.id = shaders::Build("resolve", shaders::kResolveVertex, shaders::kResolveFragment);
+    resolveFxaa.id =
+        shaders::Build("resolve", shaders::kResolveVertex, shaders::kResolveFragment, "#define FXAA\n");
     ready = Lit(0) && Lit(kVarTexture | kVarShadow | kVarPoints | (1u << kVarFogShift)) && depth.id &&
-            sky.id && particle.id && line.id && canvasProgram.id;
+            sky.id && particle.id && line.id && canvasProgram.id && resolvePlain.id && resolveFxaa.id;
     if (!ready) {
         return;
     }
@@ -151,6 +154,12 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
     canvasProgram.texture = loc(canvasProgram.id, "uTexture");
     glUseProgram(canvasProgram.id);
     glUniform1i(canvasProgram.texture, 0);
+    for (ResolveProgram* r : {&resolvePlain, &resolveFxaa}) {
+        r->texel = loc(r->id, "uTexel");
+        r->sharpen = loc(r->id, "uSharpen");
+        glUseProgram(r->id);
+        glUniform1i(loc(r->id, "uScene"), 0);
+    }
 
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceBuffer);
@@ -206,6 +215,11 @@ Renderer::~Renderer() {
     glDeleteProgram(particle.id);
     glDeleteProgram(line.id);
     glDeleteProgram(canvasProgram.id);
+    glDeleteProgram(resolvePlain.id);
+    glDeleteProgram(resolveFxaa.id);
+    glDeleteFramebuffers(1, &sceneFbo);
+    glDeleteTextures(1, &sceneColour);
+    glDeleteRenderbuffers(1, &sceneDepth);
     const unsigned vaos[] = {emptyVao, particleVao, lineVao, canvasVao};
     glDeleteVertexArrays(4, vaos);
     const unsigned buffers[] = {instanceBuffer, particleBuffer, lineBuffer, canvasBuffer};
@@ -304,6 +318,54 @@ void Renderer::CreateTarget() {
     fboSize = targetSize;
 }
 
+void Renderer::CreateSceneTarget() {
+    if (sceneFboSize == sceneSize) {
+        return;
+    }
+    if (!sceneFbo) {
+        glGenFramebuffers(1, &sceneFbo);
+        glGenTextures(1, &sceneColour);
+        glGenRenderbuffers(1, &sceneDepth);
+    }
+    glBindTexture(GL_TEXTURE_2D, sceneColour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneSize.x, sceneSize.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize.x, sceneSize.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Error("render: the scaled scene's framebuffer is incomplete");
+    }
+    sceneFboSize = sceneSize;
+}
+
+void Renderer::ResolveScene() {
+    glBindFramebuffer(GL_FRAMEBUFFER, context.IsOffscreen() ? fbo : 0);
+    glViewport(0, 0, targetSize.x, targetSize.y);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    const ResolveProgram& p = settings.antiAliasing == AntiAliasing::Fxaa ? resolveFxaa : resolvePlain;
+    glUseProgram(p.id);
+    glUniform2f(p.texel, 1.0f / static_cast<float>(sceneSize.x), 1.0f / static_cast<float>(sceneSize.y));
+    // Sharpen in proportion to how much the picture is enlarged.
+    const float enlarge = static_cast<float>(targetSize.x) / static_cast<float>(std::max(sceneSize.x, 1));
+    glUniform1f(p.sharpen, std::clamp((enlarge - 1.0f) * 0.8f, 0.0f, 0.6f));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColour);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_SCISSOR_TEST);
+}
+
 void Renderer::Render(const RenderList& list, std::span<const CameraView> cameras, const Canvas2D* canvas) {
     if (!ready) {
         return;
@@ -311,6 +373,12 @@ void Renderer::Render(const RenderList& list, std::span<const CameraView> camera
     context.MakeCurrent();
     stats = FrameStats{};
     targetSize = TargetSize();
+    const float scale =
+        std::isfinite(settings.renderScale) ? std::clamp(settings.renderScale, 0.25f, 1.0f) : 1.0f;
+    sceneScaled = scale < 0.999f || settings.antiAliasing != AntiAliasing::Off;
+    sceneSize =
+        sceneScaled ? glm::max(glm::ivec2(glm::vec2(targetSize) * scale + 0.5f), glm::ivec2(1)) : targetSize;
+    stats.sceneSize = sceneSize;
     const auto start = std::chrono::steady_clock::now();
     Prepare(list, cameras);
     stats.prepareMs =
@@ -354,7 +422,7 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
     for (const CameraView& c : cameras) {
         CameraPass pass{};
         pass.camera = &c;
-        pass.rect = c.PixelRect(targetSize);
+        pass.rect = c.PixelRect(sceneSize);
         if (pass.rect.z <= 0 || pass.rect.w <= 0) {
             continue;
         }
@@ -395,7 +463,7 @@ void Renderer::PrepareShadows(const RenderList& list) {
     const float nearD = std::max(cam.nearClip, 0.01f);
     const float farD = std::clamp(settings.shadowDistance, nearD + 0.1f, std::max(cam.farClip, nearD + 0.1f));
     const float t = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
-    const float aspect = cam.AspectFor(targetSize);
+    const float aspect = cam.AspectFor(sceneSize);
     const glm::vec3 f = cam.Forward(), r = cam.rotation * glm::vec3(1, 0, 0),
                     u = cam.rotation * glm::vec3(0, 1, 0);
     glm::vec3 corners[8];
@@ -519,7 +587,7 @@ void Renderer::AppendBatches(const std::vector<MeshInstance>& source, std::vecto
 void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
     const CameraView& cam = *pass.camera;
     pass.view = cam.View();
-    pass.projection = cam.Projection(cam.AspectFor(targetSize));
+    pass.projection = cam.Projection(cam.AspectFor(sceneSize));
     pass.viewProj = pass.projection * pass.view;
     const Frustum frustum(pass.viewProj);
     const glm::vec3 forward = cam.Forward();
@@ -630,7 +698,7 @@ void Renderer::PrepareBackground(const RenderList& list, CameraPass& pass) {
     const Environment& env = list.environment;
     const float fov = glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f));
     pass.backgroundViewProj =
-        glm::perspectiveLH_NO(fov, cam.AspectFor(targetSize), kBackgroundNear, kBackgroundFar) * pass.view;
+        glm::perspectiveLH_NO(fov, cam.AspectFor(sceneSize), kBackgroundNear, kBackgroundFar) * pass.view;
     const float end = env.backgroundFogEnd > 0 ? env.backgroundFogEnd : std::max(env.fogEnd * 4.0f, 2000.0f);
     const float start = std::min(pass.fog.x, end * 0.5f);
     pass.backgroundFog = glm::vec4(start, end, 0.0f, 1.0f / std::max(end - start, 1e-4f));
@@ -805,7 +873,10 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         stats.shadowMapRendered = true;
     }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, context.IsOffscreen() ? fbo : 0);
+    if (sceneScaled) {
+        CreateSceneTarget();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneScaled ? sceneFbo : context.IsOffscreen() ? fbo : 0);
     glEnable(GL_SCISSOR_TEST);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowActive ? shadowTexture : 0);
@@ -892,6 +963,9 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
             }
         }
         glDepthMask(GL_TRUE);
+    }
+    if (sceneScaled) {
+        ResolveScene();
     }
     if (canvas && !canvas->Batches().empty()) {
         DrawCanvas(*canvas);
@@ -1033,7 +1107,7 @@ void Renderer::DrawSky(const RenderList& list, const CameraPass& pass) {
     glUseProgram(sky.id);
     const glm::mat3 rotation = glm::mat3_cast(cam.rotation);
     glUniformMatrix3fv(sky.rotation, 1, GL_FALSE, glm::value_ptr(rotation));
-    glUniform2f(sky.tanHalf, t * cam.AspectFor(targetSize), t);
+    glUniform2f(sky.tanHalf, t * cam.AspectFor(sceneSize), t);
     Uniform(sky.top, env.skyTop);
     Uniform(sky.horizon, env.skyHorizon);
     Uniform(sky.bottom, env.skyBottom);

@@ -19,10 +19,19 @@
 
 namespace dz {
 
+enum class AntiAliasing : uint8_t {
+    Off,
+    Fxaa, // a cheap edge blend over the finished 3D picture (one pass of five lookups a pixel)
+};
+
 struct RenderSettings {
     int shadowMapSize = 1024;     // pixels a side; 0 switches shadows off
     float shadowDistance = 40.0f; // metres in front of the shadow camera that get shadows
     bool shadows = true;
+    // The 3D scene is drawn at this fraction of the target's size (0.25..1) and scaled up with a
+    // light sharpening; the interface is always drawn at full size. For slow machines.
+    float renderScale = 1.0f;
+    AntiAliasing antiAliasing = AntiAliasing::Off;
 };
 
 struct FrameStats {
@@ -33,6 +42,7 @@ struct FrameStats {
     int particles = 0;
     int shadowCasters = 0;
     bool shadowMapRendered = false; // false when the last frame's map still held
+    glm::ivec2 sceneSize{0, 0};     // pixels the 3D scene was drawn at (render scale applied)
     double prepareMs = 0;           // CPU time culling, sorting and filling buffers before any GL call
 };
 
@@ -127,6 +137,8 @@ private:
     void DrawBatches(Range range, bool depthOnly);
     void DrawSky(const RenderList& list, const CameraPass& pass);
     void DrawCanvas(const Canvas2D& canvas);
+    void CreateSceneTarget();
+    void ResolveScene();
     // The lit uniforms that follow: the pass's camera, and its main or background view and fog.
     void BeginLitPass(const RenderList& list, const CameraPass& pass, bool background);
 
@@ -139,6 +151,12 @@ private:
     glm::ivec2 targetSize{0, 0};
     unsigned fbo = 0, colourBuffer = 0, depthBuffer = 0;
     glm::ivec2 fboSize{0, 0};
+    // The 3D scene's own target when it is drawn scaled or anti-aliased, then resolved into the
+    // real target.
+    glm::ivec2 sceneSize{0, 0};
+    bool sceneScaled = false;
+    unsigned sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
+    glm::ivec2 sceneFboSize{0, 0};
 
     unsigned shadowFbo = 0, shadowTexture = 0;
     int shadowSize = 0;
@@ -197,6 +215,11 @@ private:
         unsigned id = 0;
         int screen, texture;
     } canvasProgram{};
+    struct ResolveProgram {
+        unsigned id = 0;
+        int texel, sharpen;
+    };
+    ResolveProgram resolvePlain{}, resolveFxaa{};
 
     unsigned emptyVao = 0;
     unsigned instanceBuffer = 0;

@@ -402,4 +402,43 @@ void main() {
 }
 )";
 
+// The scaled or anti-aliased 3D picture into the real target: a full-screen triangle.
+const char* const kResolveVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Four filtered lookups half a texel off diagonally (each the mean of four pixels) give the
+// neighbourhood. FXAA: where its brightness varies (an edge) the pixel leans toward the mean.
+// Otherwise, when scaling up, the pixel is pushed away from the mean a little, so the enlarged
+// picture stays crisp instead of soft.
+const char* const kResolveFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+uniform float uSharpen;
+out vec4 oColour;
+void main() {
+    vec3 c = texture(uScene, vUv).rgb;
+    vec3 a = texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb;
+    vec3 b = texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb;
+    vec3 d = texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb;
+    vec3 e = texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb;
+    vec3 mean = (a + b + d + e) * 0.25;
+#ifdef FXAA
+    const vec3 w = vec3(0.299, 0.587, 0.114);
+    float la = dot(a, w), lb = dot(b, w), ld = dot(d, w), le = dot(e, w), lc = dot(c, w);
+    float contrast = max(max(max(la, lb), max(ld, le)), lc) - min(min(min(la, lb), min(ld, le)), lc);
+    c = mix(c, mean, smoothstep(0.04, 0.2, contrast) * 0.85);
+#else
+    c = clamp(c + (c - mean) * uSharpen, 0.0, 1.0);
+#endif
+    oColour = vec4(c, 1.0);
+}
+)";
+
 } // namespace dz::shaders

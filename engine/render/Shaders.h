@@ -21,5 +21,7 @@ extern const char* const kLineVertex;
 extern const char* const kLineFragment;
 extern const char* const kCanvasVertex;
 extern const char* const kCanvasFragment;
+extern const char* const kResolveVertex;
+extern const char* const kResolveFragment;
 
 } // namespace dz::shaders

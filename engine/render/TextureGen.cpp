@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace dz {
@@ -308,7 +309,11 @@ std::shared_ptr<Texture> GenerateTexture(const std::string& name) {
     for (const Entry& e : kEntries) {
         if (name == e.name) {
             Image img = e.make();
-            return Texture::FromPixels(kSize, kSize, TextureFormat::Rgba8, std::move(img.pixels), true, true);
+            // The cloud cover is seen through the sky's flat layer, where a mip level would have
+            // to be found per pixel: bilinear alone is much cheaper there and looks the same.
+            const bool mipmaps = std::string_view(e.name) != "clouds";
+            return Texture::FromPixels(kSize, kSize, TextureFormat::Rgba8, std::move(img.pixels), true,
+                                       mipmaps);
         }
     }
     return nullptr;

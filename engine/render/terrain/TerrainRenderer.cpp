@@ -55,9 +55,9 @@ const std::array<TreeKind, 3>& TreeKinds() {
         static Material farLeaves = Leafy("", {0.21f, 0.33f, 0.14f, 1}, false);
         static Material farBirch = Leafy("", {0.27f, 0.42f, 0.15f, 1}, false);
         static Material farBark = Leafy("", {0.3f, 0.23f, 0.16f, 1}, false);
-        const auto trunk = Mesh::Cylinder(0.5f, 2.0f, 7);
-        const auto cone = Mesh::Cone(0.5f, 1.0f, 9);
-        const auto ball = Mesh::Sphere(0.5f, 10, 7);
+        const auto trunk = Mesh::Cylinder(0.5f, 2.0f, 6);
+        const auto cone = Mesh::Cone(0.5f, 1.0f, 8);
+        const auto ball = Mesh::Sphere(0.5f, 8, 6);
         const auto farCone = Mesh::Cone(0.5f, 1.0f, 5);
         const auto farBall = Mesh::Sphere(0.5f, 6, 4);
         const auto stick = Mesh::Primitive(PrimitiveType::Box);
@@ -250,11 +250,11 @@ void TerrainRenderer::BuildRing(const Terrain& terrain) {
         return glm::mix(inside, far, t * t * (3 - 2 * t)) - 0.4f;
     };
     std::vector<float> radii{0.0f};
-    const int steps = 40;
+    const int steps = 28;
     for (int i = 0; i <= steps; ++i) {
         radii.push_back(12.0f * std::pow(reach / 12.0f, static_cast<float>(i) / steps));
     }
-    const int segments = 96;
+    const int segments = 64;
     auto mesh = std::make_shared<Mesh>();
     mesh->name = "far ring";
     for (size_t i = 0; i < radii.size(); ++i) {

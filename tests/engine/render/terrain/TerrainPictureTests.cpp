@@ -1,0 +1,164 @@
+// The terrain as drawn: layers blended by the weights the footsteps read, trees that go with
+// their colliders, and a far ring that fills everything below the horizon whatever the far clip.
+
+#include "tests/engine/render/RenderTestUtil.h"
+
+#include "engine/core/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Terrain.h"
+#include "engine/render/Model.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/terrain/TerrainRenderer.h"
+
+namespace dz::test {
+namespace {
+
+// A one-colour texture asset, for layers whose colour says which layer shows.
+void AddSolidTexture(const std::string& name, uint8_t r, uint8_t g, uint8_t b) {
+    if (AssetRegistry::Get().Find(TextureAsset::kKind, name)) {
+        return;
+    }
+    auto asset = std::make_unique<TextureAsset>();
+    asset->name = name;
+    asset->texture = Texture::FromPixels(1, 1, TextureFormat::Rgba8, {r, g, b, 255}, false, false);
+    AssetRegistry::Get().Add(std::move(asset));
+}
+
+class TerrainPicture : public OffscreenRenderTest {
+protected:
+    void SetUp() override {
+        OffscreenRenderTest::SetUp();
+        RegisterRenderAssetLoaders();
+        AddSolidTexture("test-red", 255, 0, 0);
+        AddSolidTexture("test-blue", 0, 0, 255);
+        system = std::make_unique<RenderSystem>(renderer.get());
+        world.AddSystem(system.get());
+        GameObject& env = world.CreateObject("Environment");
+        environment = env.AddComponent<RenderEnvironment>();
+        environment->skyTopColor = environment->skyHorizonColor = Color{0, 0, 0, 1};
+        environment->skyBottomColor = Color{1, 0, 1, 1}; // magenta: the sky below the horizon
+        environment->ambientColor = Color{1, 1, 1, 1};
+        GameObject& cam = world.CreateObject("MainCamera");
+        cam.tag = "MainCamera";
+        camera = cam.AddComponent<Camera>();
+        camera->aspect = static_cast<float>(kWidth) / kHeight;
+    }
+    void TearDown() override { world.RemoveSystem(system.get()); }
+
+    // A flat 30 × 30 m terrain at the origin, drawn unlit so colours are the layers' own.
+    Terrain& MakeTerrain(bool ring) {
+        GameObject& o = world.CreateObject("Ground");
+        auto* t = o.AddComponent<Terrain>();
+        t->size = {30, 10, 30};
+        t->heightmapResolution = 3;
+        t->heights.assign(9, 0.0f);
+        o.AddComponent<TerrainCollider>();
+        auto* mr = o.AddComponent<MeshRenderer>();
+        mr->unlit = true;
+        auto* tr = o.AddComponent<TerrainRenderer>();
+        tr->layerTextures = {"test-red", "test-blue"};
+        tr->farRing = ring;
+        return *t;
+    }
+    void Frame() {
+        world.RunFrame(1.0 / 60.0);
+        ASSERT_TRUE(renderer->ReadPixels(pixels));
+    }
+    glm::vec4 Seen(const glm::vec3& p) const { return AtWorld(camera->View(), p); }
+
+    World world;
+    std::unique_ptr<RenderSystem> system;
+    RenderEnvironment* environment = nullptr;
+    Camera* camera = nullptr;
+};
+
+// Three weight cells across x: all red, half and half, all blue. At each cell's centre the
+// ground shows that mix, and the terrain reports the same weights there (what footsteps read).
+TEST_F(TerrainPicture, LayersBlendByTheTerrainsWeightsAtKnownPoints) {
+    Terrain& t = MakeTerrain(false);
+    t.weightMapWidth = 3;
+    t.weightMapHeight = 1;
+    t.layerCount = 2;
+    t.weights = {1, 0, 0.5f, 0.5f, 0, 1};
+    t.Apply();
+    camera->transform().SetPosition({15, 25, 15});
+    camera->transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
+    Frame();
+    Frame();
+    struct Case {
+        float x;
+        float red, blue;
+    };
+    for (const Case& c : {Case{5, 1, 0}, Case{15, 0.5f, 0.5f}, Case{25, 0, 1}}) {
+        SCOPED_TRACE("x = " + std::to_string(c.x));
+        EXPECT_TRUE(Near(Seen({c.x, 0, 15}), {c.red, 0, c.blue, 1}, 0.04f));
+        const std::vector<float> mix = t.GetTextureMix({c.x, 0, 15});
+        ASSERT_EQ(mix.size(), 2u);
+        EXPECT_FLOAT_EQ(mix[0], c.red);
+        EXPECT_FLOAT_EQ(mix[1], c.blue);
+    }
+}
+
+// A tree stands in the middle: it is drawn and a ray stops at it. Removed at run time, the
+// next frame shows the ground there and the ray passes.
+TEST_F(TerrainPicture, ARemovedTreeDisappearsWithItsCollider) {
+    Terrain& t = MakeTerrain(false);
+    t.treePrototypes = {0.4f, 8.0f};
+    t.treeData = {0, 0.5f, 0, 0.5f, 1, 1, 0, 0.1f, 0, 0.1f, 1, 1};
+    t.Apply();
+    camera->transform().SetPosition({15, 3, 5});
+    Frame();
+    Frame();
+    const glm::vec3 trunk{15, 1.5f, 15};
+    const glm::vec4 ground = Seen({15, 0, 8});
+    EXPECT_FALSE(Near(Seen(trunk), ground, 0.1f));
+    EXPECT_FALSE(Near(Seen(trunk), {0, 0, 0, 1}, 0.05f)); // not the sky either
+    EXPECT_TRUE(Physics::Raycast({15, 1.5f, 5}, {0, 0, 1}, nullptr, 20.0f));
+    ASSERT_TRUE(t.RemoveTree(0));
+    Frame();
+    EXPECT_TRUE(Near(Seen(trunk), ground, 0.05f)); // the ground behind it now
+    EXPECT_FALSE(Physics::Raycast({15, 1.5f, 5}, {0, 0, 1}, nullptr, 20.0f));
+    auto* tr = t.GetComponent<TerrainRenderer>().Get();
+    EXPECT_EQ(tr->NearTreesDrawn() + tr->FarTreesDrawn(), 1);
+}
+
+// Looking level from 40 m up with a far clip of 60 m, the view below the horizon reaches far
+// past the terrain and the far clip: the far ring fills it, so no magenta (the sky's lower
+// colour) shows below the horizon; without the ring it does.
+TEST_F(TerrainPicture, TheFarRingFillsTheHorizonPastTheFarClip) {
+    environment->fogMode = FogMode::Linear;
+    environment->fogColor = Color{0.5f, 0.6f, 0.7f, 1};
+    environment->fogStart = 30;
+    environment->fogEnd = 200;
+    Terrain& t = MakeTerrain(true);
+    camera->farClipPlane = 60;
+    camera->transform().SetPosition({15, 40, 15});
+    const auto magentaBelowHorizon = [&] {
+        int n = 0;
+        for (int y = kHeight / 2 + 3; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                // any share of the sky's magenta: red and blue together, no green
+                const glm::vec4 c = At(x, y);
+                n += c.r > 0.15f && c.b > 0.15f && c.g < 0.05f && std::abs(c.r - c.b) < 0.1f ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    for (float yaw : {0.0f, 90.0f, 200.0f}) {
+        SCOPED_TRACE("yaw " + std::to_string(yaw));
+        camera->transform().SetRotation(glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0)));
+        Frame();
+        Frame();
+        EXPECT_EQ(magentaBelowHorizon(), 0);
+        EXPECT_TRUE(Near(At(kWidth / 2, 2), {0, 0, 0, 1}, 0.05f)); // the sky above stays
+    }
+    t.GetComponent<TerrainRenderer>()->farRing = false;
+    t.GetComponent<TerrainRenderer>()->Rebuild();
+    Frame();
+    EXPECT_GT(magentaBelowHorizon(), kWidth * 10);
+}
+
+} // namespace
+} // namespace dz::test
