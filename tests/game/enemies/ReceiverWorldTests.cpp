@@ -10,6 +10,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/SceneLoader.h"
+#include "game/Messages.h"
 #include "game/enemies/BeastDamageNew.h"
 #include "game/enemies/Damage.h"
 #include "game/enemies/EnemyDamageNew.h"
@@ -177,6 +178,31 @@ TEST_F(Range, SeededSkullChanceOverManyKills) {
     // Paid once each: 401 kills of 200, in one streak.
     Frames(60);
     EXPECT_FLOAT_EQ(ManagerScore::FindByTag(world)->tempScore, 401.0f * 200.0f + 401.0f * 100.0f);
+}
+
+// Stands in for the wave spawner on the score object: counts the beasts that report going.
+class CountingSpawner : public Component {
+public:
+    int gone = 0;
+    void RecountEnemiesInGame() { ++gone; }
+    static void Reflect(TypeBuilder<CountingSpawner>& t) {
+        DZ_FIELDS(t, gone);
+        t.Message(msg::RecountEnemiesInGame, &CountingSpawner::RecountEnemiesInGame);
+    }
+};
+DZ_REGISTER_COMPONENT(CountingSpawner)
+
+// A beast finds the spawner on the "ScoreManager" object at first activation and tells it once,
+// before its wreck appears; a beast without a wreck is never removed and reports nothing.
+TEST_F(Range, BeastReportsToTheSpawnerOnce) {
+    Load(json::array({At("Beast", "Shot", {0, 0, 5}), At("Beast", "Keeper", {4, 0, 5})}));
+    auto* spawner = Find("ScoreManager").AddComponent<CountingSpawner>();
+    Frames(1);
+    Find("Keeper").GetComponent<BeastDamageNew>()->deadReplacement = {};
+    SendDamage(Find("Shot/Body"), MessageArg(100.0f));
+    SendDamage(Find("Shot/Body"), MessageArg(100.0f));
+    SendDamage(Find("Keeper/Body"), MessageArg(100.0f));
+    EXPECT_EQ(spawner->gone, 1);
 }
 
 // The ragdoll swap: the clone stands where the character stood with each same-named bone in the
