@@ -145,7 +145,7 @@ DZ_MESSAGE(PlayerFallDamage,   Int,        ToObject,  Optional, "damage of the f
 DZ_MESSAGE(Grounded,           Int,        ToObject,  Optional, "2: body lands, else legs", Types("HealthControllerPlayer"));
 DZ_MESSAGE(ClimbEffect,        Int,        ToObject,  Optional, "which climb kick",  Types("HealthControllerPlayer"));
 DZ_MESSAGE(Shake,              Float,      ToObject,  Optional, "seconds",           Types("HealthControllerPlayer"));
-DZ_MESSAGE(Die,                None,       ToObject,  Optional, "none",              Types("HealthControllerPlayer RagdollInstantiatorNew"));
+DZ_MESSAGE(Die,                None,       ToObject,  Optional, "none",              Types("HealthControllerPlayer"));
 
 // ---- player: sounds ----
 DZ_MESSAGE(JumpLand,           None,       ToObject,  Optional, "none",              NotBuilt("FootStepsController"));
@@ -167,16 +167,6 @@ DZ_MESSAGE(KnifeAttack,        None,       ToObject,  Required, "none",         
 // ---- explosives ----
 
 // ---- enemies ----
-// Operations of the damage receivers, for scene data, scenarios and tests.
-DZ_MESSAGE(KillZombie,         None,       ToObject,  Optional, "none",              Types("EnemyDamageNew"));
-DZ_MESSAGE(DestroyRagdoll,     None,       ToObject,  Optional, "none",              Types("EnemyDamageNew"));
-DZ_MESSAGE(Headshot,           Float,      ToObject,  Optional, "head or body-part damage", Types("EnemyDamageRagdollNew"));
-DZ_MESSAGE(GetUP,              None,       ToObject,  Optional, "none",              Types("EnemyDamageRagdollNew"));
-DZ_MESSAGE(Replace,            Int,        ToObject,  Optional, "0 pays the reward, else nothing", Types("BeastDamageNew"));
-DZ_MESSAGE(Detonate,           None,       ToObject,  Optional, "none",              Types("ObjectDamageNew"));
-DZ_MESSAGE(ShatterGlass,       None,       ToObject,  Optional, "none",              Types("GlassScriptNew"));
-DZ_MESSAGE(ShatterGlassHit,    None,       ToObject,  Optional, "none",              Types("GlassScriptNew"));
-DZ_MESSAGE(BreakerGlass,       None,       ToObject,  Optional, "none",              Types("glassBreaker"));
 // A beast tells the wave spawner on the score object that it is gone.
 DZ_MESSAGE(RecountEnemiesInGame, None,     ToObject,  Optional, "none",              NotBuilt("SpawnerWithVawesNew"));
 DZ_MESSAGE(ChangeTarget,       None,       Upward,    Optional, "none",              Exempt("receivers come with the enemies"));

@@ -6,6 +6,7 @@
 #include "engine/math/Random.h"
 #include "game/Messages.h"
 #include "game/enemies/ManagerScore.h"
+#include "game/enemies/PendingTypes.h"
 
 namespace dz {
 
@@ -19,7 +20,8 @@ void BeastDamageNew::Reflect(TypeBuilder<BeastDamageNew>& t) {
     DZ_FIELDS(t, hitPoints, deadReplacement, skull, pos, scoreManager, rewardPoints, spawner, quakeSound);
     t.Message(msg::ApplyDamage, &BeastDamageNew::ApplyDamage);
     t.Message(msg::ApplyKnifeDamage, &BeastDamageNew::ApplyKnifeDamage);
-    t.Message(msg::Replace, &BeastDamageNew::Replace);
+    t.Operation("Replace", &BeastDamageNew::Replace);
+    t.Operation("PlayAudioClip", &BeastDamageNew::PlayAudioClip);
 }
 DZ_REGISTER_COMPONENT(BeastDamageNew)
 
@@ -27,13 +29,7 @@ void BeastDamageNew::OnStart() {
     // By name, not by tag: in wave levels this object also carries the spawner.
     GameObject* holder = world().FindByName("ScoreManager");
     scoreManager = holder ? holder->GetComponent<ManagerScore>() : Ref<ManagerScore>();
-    spawner = {};
-    if (holder)
-        for (Component* c : holder->components())
-            if (c->Type().FindReceiver(msg::RecountEnemiesInGame)) {
-                spawner = Ref<Component>(c);
-                break;
-            }
+    spawner = holder ? Ref<Component>(pending::WaveSpawner(*holder)) : Ref<Component>();
 }
 
 AudioSource* BeastDamageNew::PlayAudioClip(AssetRef<AudioClipAsset> clip, const glm::vec3& position,

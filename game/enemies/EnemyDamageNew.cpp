@@ -33,8 +33,8 @@ void EnemyDamageNew::Reflect(TypeBuilder<EnemyDamageNew>& t) {
     DZ_FIELDS(t, hitPoints, pointsToAdd, headShotPoints, headDamageMultiplier, scoreManager, headshot,
               dieSound, breathSound, destryAfter, destroyEffect, ragdollCenter, previous, vel, hitPain);
     t.Message(msg::ApplyDamage, &EnemyDamageNew::ApplyDamage);
-    t.Message(msg::KillZombie, &EnemyDamageNew::KillZombie);
-    t.Message(msg::DestroyRagdoll, &EnemyDamageNew::DestroyRagdoll);
+    t.Operation("KillZombie", &EnemyDamageNew::KillZombie);
+    t.Operation("DestroyRagdoll", &EnemyDamageNew::DestroyRagdoll);
 }
 DZ_REGISTER_COMPONENT(EnemyDamageNew)
 

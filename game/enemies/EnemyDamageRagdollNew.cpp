@@ -23,8 +23,8 @@ Animation* TargetAnimation(GameObject& target) {
 void EnemyDamageRagdollNew::Reflect(TypeBuilder<EnemyDamageRagdollNew>& t) {
     DZ_FIELDS(t, hitPoints, pointsToAdd, headShotPoints, scoreManager, headshot, dieSound);
     t.Message(msg::ApplyDamage, &EnemyDamageRagdollNew::ApplyDamage);
-    t.Message(msg::Headshot, &EnemyDamageRagdollNew::Headshot);
-    t.Message(msg::GetUP, &EnemyDamageRagdollNew::GetUP);
+    t.Operation("Headshot", &EnemyDamageRagdollNew::Headshot);
+    t.Operation("GetUP", &EnemyDamageRagdollNew::GetUP);
 }
 DZ_REGISTER_COMPONENT(EnemyDamageRagdollNew)
 

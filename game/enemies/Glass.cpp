@@ -23,15 +23,15 @@ void GlassScriptNew::Reflect(TypeBuilder<GlassScriptNew>& t) {
     DZ_FIELDS(t, normalGlass, statteredGlass, shatter, removeGlassAfter, hitPoints, destructionSound, vel,
               previous, explPos);
     t.Message(msg::ApplyDamage, &GlassScriptNew::ApplyDamage);
-    t.Message(msg::ShatterGlass, &GlassScriptNew::ShatterGlass);
-    t.Message(msg::ShatterGlassHit, &GlassScriptNew::ShatterGlassHit);
+    t.Operation("ShatterGlass", &GlassScriptNew::ShatterGlass);
+    t.Operation("ShatterGlassHit", &GlassScriptNew::ShatterGlassHit);
 }
 DZ_REGISTER_COMPONENT(GlassScriptNew)
 
 void glassBreaker::Reflect(TypeBuilder<glassBreaker>& t) {
     DZ_FIELDS(t, brokenGlass, breakSounds, Breakit, health);
     t.Message(msg::ApplyDamage, &glassBreaker::ApplyDamage);
-    t.Message(msg::BreakerGlass, &glassBreaker::BreakerGlass);
+    t.Operation("BreakerGlass", &glassBreaker::BreakerGlass);
 }
 DZ_REGISTER_COMPONENT(glassBreaker)
 

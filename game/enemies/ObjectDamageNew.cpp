@@ -14,7 +14,7 @@ constexpr double kRemoveAfter = 0.3; // s the prop stays after its replacement a
 void ObjectDamageNew::Reflect(TypeBuilder<ObjectDamageNew>& t) {
     DZ_FIELDS(t, hitPoints, scoreManager, deadReplacement, pointsToAdd);
     t.Message(msg::ApplyDamage, &ObjectDamageNew::ApplyDamage);
-    t.Message(msg::Detonate, &ObjectDamageNew::Detonate);
+    t.Operation("Detonate", &ObjectDamageNew::Detonate);
 }
 DZ_REGISTER_COMPONENT(ObjectDamageNew)
 

@@ -8,7 +8,7 @@ namespace dz {
 
 void RagdollInstantiatorNew::Reflect(TypeBuilder<RagdollInstantiatorNew>& t) {
     DZ_FIELDS(t, deadReplacement);
-    t.Message(msg::Die, &RagdollInstantiatorNew::Die);
+    t.Operation("Die", &RagdollInstantiatorNew::Die);
 }
 DZ_REGISTER_COMPONENT(RagdollInstantiatorNew)
 

@@ -128,16 +128,23 @@ TEST(ZombieDamage, RagdollDeathHandsOnTheVelocityThenCleansUp) {
             {"field", "position"},
             {"value", {0.06 * f, 0, 5}}});
     At(s, 10, "send", Damage("Zombie/Hips/Spine", 500.0));
-    const json bones = json::array({ProbeOf("Zombie/Hips", "Transform", "position"),
-                                    ProbeOf("Zombie/Hips", "Rigidbody", "isKinematic"),
-                                    ProbeOf("Zombie/Hips/Spine/Head", "BoxCollider", "isTrigger"),
-                                    ProbeOf("Zombie", "EnemyDamageNew", "vel")});
+    const json bones = json::array(
+        {ProbeOf("Zombie/Hips", "Transform", "position"), ProbeOf("Zombie/Hips", "Rigidbody", "isKinematic"),
+         ProbeOf("Zombie/Hips/Spine/Head", "BoxCollider", "isTrigger"),
+         ProbeOf("Zombie", "EnemyDamageNew", "vel"), ProbeOf("Zombie", "EnemyDamageNew", "enabled"),
+         ProbeOf("Zombie", "CharacterMover", "enabled"),
+         ProbeOf("Zombie/Hips/Spine", "Rigidbody", "velocity")});
     for (int f : {9, 10, 11, 12, 13})
         At(s, f, "probe", bones);
     ScenarioOutput o = RunScenarioJson(s, "zombie ragdoll");
     EXPECT_EQ(o.Probe(9, "Zombie/Hips", "Rigidbody", "isKinematic"), true);
     EXPECT_EQ(o.Probe(9, "Zombie/Hips/Spine/Head", "BoxCollider", "isTrigger"), true);
     EXPECT_NEAR(o.Axis(9, "Zombie", "EnemyDamageNew", "vel", 0), 3.0f, 1e-3f);
+    EXPECT_EQ(o.Probe(9, "Zombie", "EnemyDamageNew", "enabled"), true);
+    EXPECT_EQ(o.Probe(10, "Zombie", "EnemyDamageNew", "enabled"), false);
+    EXPECT_EQ(o.Probe(10, "Zombie", "CharacterMover", "enabled"), false);
+    // The spine's body leaves at the zombie's 3 units/s, less what one step's joints and gravity took.
+    EXPECT_NEAR(o.Axis(10, "Zombie/Hips/Spine", "Rigidbody", "velocity", 0), 3.0f, 0.3f);
     EXPECT_EQ(o.Probe(10, "Zombie/Hips", "Rigidbody", "isKinematic"), false);
     EXPECT_EQ(o.Probe(10, "Zombie/Hips/Spine/Head", "BoxCollider", "isTrigger"), false);
     // The hips' forward motion over the frames after death: about 3 units/s (joints tug a little).
