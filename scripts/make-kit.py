@@ -635,6 +635,73 @@ def bench_scene():
     return {"name": "benchworld", "objects": objs}
 
 
+def dress_training():
+    """The training level as the showroom, edited in place so the course (and whatever else is
+    added to it) stays as it is: generated hills and woods instead of the flat box, the course's
+    pieces in concrete, brick and painted metal, clouds and haze, and a town corner and a row of
+    figures beside the course. Run again after a change; it replaces only what it added."""
+    path = os.path.join(ROOT, "data/scenes/training.json")
+    scene = json.load(open(path))
+    objs = scene["objects"]
+    byname = {o.get("name"): o for o in objs}
+
+    env = byname["Environment"]["components"][0]["fields"]
+    env.update({"clouds": True, "backgroundFogEnd": 1800, "fogStart": 70, "fogEnd": 220,
+                "skyTopColor": [0.2, 0.4, 0.78, 1], "skyHorizonColor": [0.74, 0.82, 0.9, 1],
+                "fogColor": [0.74, 0.82, 0.9, 1], "ambientColor": [0.36, 0.39, 0.46, 1]})
+
+    ground = terrain(size=1024, seed=11, hills=50, flat=125, trees=1800)
+    ground["name"] = "Ground"
+    objs[objs.index(byname["Ground"])] = ground
+
+    def look(obj, texture, scale, colour):
+        for c in obj.get("components", []):
+            if c["type"] == "MeshRenderer":
+                c.setdefault("fields", {}).update({"texture": texture, "textureScale": scale, "color": colour})
+
+    for group, texture, scale, colour in (("Ramps", "concrete", 2.0, [0.85, 0.83, 0.78, 1]),
+                                          ("Steps", "brick", 1.2, [0.8, 0.5, 0.4, 1]),
+                                          ("Tunnel", "concrete", 2.0, [0.7, 0.72, 0.74, 1]),
+                                          ("CrawlSpace", "corrugated", 1.0, [0.62, 0.3, 0.2, 1])):
+        for child in byname[group].get("children", []):
+            look(child, texture, scale, colour)
+    for child in byname["Tower"].get("children", []) + byname.get("JumpTower", {}).get("children", []):
+        name = child.get("name", "")
+        if name.startswith("Lift"):
+            continue  # the pads keep their signal colours
+        if name.startswith("Band"):
+            look(child, "painted_metal", 1.0, [0.85, 0.55, 0.1, 1])
+        elif name == "Board":
+            look(child, "planks", 1.0, [0.75, 0.6, 0.4, 1])
+        else:
+            look(child, "concrete", 2.5, [0.82, 0.8, 0.76, 1])
+
+    showroom = {"name": "Showroom", "children": [
+        town_block("TownCorner", [78, 0, 30]),
+        {"name": "FigureRow", "children": [
+            inst("FigureSoldier", "Soldier10", [-3, 0, 10], [0, 200, 0]),
+            inst("FigureZombie", "Zombie25", [-6, 0, 25], [0, 170, 0]),
+            inst("FigurePlayer", "Player50", [-9, 0, 50], [0, 190, 0]),
+            inst("FigureSoldier", "Soldier50", [-7.5, 0, 50], [0, 160, 0])]},
+        {"name": "Yard", "children": [
+            inst("KitSandbags", "BagsA", [-24, 0, -4], [0, 90, 0]),
+            inst("KitSandbags", "BagsB", [-24, 0, -6.2], [0, 90, 0]),
+            inst("KitCrate", "CrateA", [-27, 0, -8]),
+            inst("KitCrateSmall", "CrateB", [-27.2, 1.0, -8.1], [0, 25, 0]),
+            inst("KitBarrelRed", "BarrelA", [-28.5, 0, -6]),
+            inst("KitBarrelBlue", "BarrelB", [-29.2, 0, -6.8]),
+            inst("KitContainerBlue", "Container", [-34, 0, -12], [0, 90, 0]),
+            inst("KitLampPost", "Lamp", [-22, 0, 2], [0, -90, 0]),
+            inst("KitRock", "RockA", [48, 0, -30], [0, 30, 0]),
+            inst("KitRock", "RockB", [-55, 0, 30], [0, 140, 0]),
+            inst("KitBush", "BushA", [45, 0, -26]),
+            inst("KitBush", "BushB", [-50, 0, 34])]}]}
+    objs[:] = [o for o in objs if o.get("name") != "Showroom"]
+    objs.insert(objs.index(byname["Player"]), showroom)
+    with open(path, "w") as f:
+        f.write(json.dumps(scene, indent=1, ensure_ascii=False) + "\n")
+
+
 def main():
     for name, parts in sorted(MODELS.items()):
         write_json("data/models/%s.json" % name, {"parts": parts})
@@ -643,6 +710,7 @@ def main():
     write_json("data/scenes/town.json", kit_scene())
     write_json("data/scenes/figures.json", figures_scene())
     write_json("data/scenes/benchworld.json", bench_scene())
+    dress_training()
     print("wrote %d models and %d templates" % (len(MODELS), len(TEMPLATES)), file=sys.stderr)
 
 
