@@ -137,11 +137,19 @@ def button(name, x, y, label):
         "children": [{"name": "Label", "components": [
             {"type": "UIRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}},
             {"type": "UIText", "fields": {"text": label, "fontSize": 20, "alignment": "MiddleCenter", "color": [1, 1, 1, 0.9]}}]}]}
-canvas["children"].append(button("FireButton", -60, 300, "FIRE"))
+touch = [o for o in training["objects"] if o.get("name") == "TouchControls"]
+touch = json.loads(json.dumps(touch[0])) if touch else canvas
+touch["children"].append(button("FireButton", -60, 300, "FIRE"))
+canvas["children"].append({"name": "SoldiersLeft", "components": [
+    {"type": "UIRect", "fields": {"anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "anchoredPosition": [-24, -20], "sizeDelta": [420, 40]}},
+    {"type": "UIText", "fields": {"text": "", "fontSize": 26, "alignment": "UpperRight", "color": [1, 0.92, 0.7, 1]}},
+    {"type": "SoldiersLeftText"}]})
 canvas["children"].append({"name": "Crosshair", "components": [
     {"type": "UIRect", "fields": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [40, 40]}},
     {"type": "UIText", "fields": {"text": "+", "fontSize": 28, "alignment": "MiddleCenter", "color": [1, 1, 1, 0.85]}}]})
 objects.append(canvas)
+if touch is not canvas:
+    objects.append(touch)
 
 scene = {"name": "skirmish", "objects": objects}
 with open("data/scenes/skirmish.json", "w") as f:

@@ -73,6 +73,9 @@ void SoldierAgent::Reflect(TypeBuilder<SoldierAgent>& t) {
     t.InternalRef(&S::target);      // looked up by tag
     t.InternalRef(&S::targetMover); // the target's, with it
     t.InternalRef(&S::bulletPool);  // this soldier's bullets, made at its first shots
+    t.Operation("HearNoise", &S::HearNoise);
+    t.Operation("HearOfTarget", &S::HearOfTarget);
+    t.Operation("OnHit", &S::OnHit);
 }
 DZ_REGISTER_COMPONENT(SoldierAgent)
 

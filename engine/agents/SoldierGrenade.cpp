@@ -16,6 +16,8 @@ namespace dz {
 void SoldierGrenade::Reflect(TypeBuilder<SoldierGrenade>& t) {
     DZ_FIELDS(t, fuseTime, blastRadius, damage, damageMessage, blastForce, noiseLoudness, explosionEffect,
               armed, exploded, landed, landedPoint, fuseLeft, victims);
+    t.Operation("Throw", &SoldierGrenade::Throw);
+    t.Operation("Explode", &SoldierGrenade::Explode);
 }
 DZ_REGISTER_COMPONENT(SoldierGrenade)
 

@@ -33,6 +33,7 @@ std::function<void(SoldierHealth&)>& SoldierHealth::KillHandler() {
 void SoldierHealth::Reflect(TypeBuilder<SoldierHealth>& t) {
     DZ_FIELDS(t, health, ragdollBodies, collidersToEnable, switchOffOnDeath, figure, ragdoll, hitBoxes,
               hitBoxMultipliers, lastDamage, hits, dead);
+    t.Operation("TakeDamage", &SoldierHealth::TakeDamage);
     t.Message("ApplyDamage", &SoldierHealth::ApplyDamage);
     t.Message("Damage", &SoldierHealth::Damage);
 }

@@ -1,5 +1,6 @@
 #include "game/weapons/ScriptWeapon.h"
 
+#include "engine/agents/AgentsSystem.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -261,6 +262,8 @@ void ScriptWeapon::FireOneShot() {
     if (typeOfAmmo != AmmoTypeGun::Shotgun)
         bulletsLeft -= 1;
     m_LastFrameShot = Time::FrameCount();
+    // The soldiers hear every shot at the shooter.
+    AgentsSystem::ReportNoise(world(), transform().position(), 1.0f);
     if (weaponAnimationScript) {
         if (typeOfFireMode == FireModeGun::Auto)
             weaponAnimationScript->PlayFireAnimAuto();

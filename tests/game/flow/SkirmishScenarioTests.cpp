@@ -1,6 +1,14 @@
-// The skirmish through the real runner: the player walks up to the gate firing; the soldiers
-// notice him, take cover and shoot back, and the same seed gives the same fight.
+// The skirmish: through the real runner the player walks up to the gate firing, the soldiers
+// notice him, take cover and shoot back, and the same seed gives the same fight; and the
+// compound is taken once all six are down.
 
+#include "engine/agents/SoldierHealth.h"
+#include "engine/core/World.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/ui/UIText.h"
+#include "game/Messages.h"
+#include "game/flow/SoldierDeathHook.h"
+#include "game/flow/SoldiersLeftText.h"
 #include "tests/game/player/ScenarioLines.h"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace dz {
 namespace {
@@ -52,6 +61,37 @@ TEST(Skirmish, TheSoldiersNoticeTheAdvancingPlayerTakeCoverAndShootAndOneSeedGiv
     const test::ScenarioOutput again = test::RunScenarioCapture("skirmish", &text);
     ASSERT_TRUE(first.final.contains("stateHash"));
     EXPECT_EQ(first.final["stateHash"], again.final["stateHash"]);
+}
+
+} // namespace
+} // namespace dz
+
+namespace dz {
+namespace {
+
+// Taking the compound: every soldier down counts once and the goal line says so.
+TEST(Skirmish, KillingAllSixTakesTheCompound) {
+    World world;
+    ASSERT_TRUE(SceneLoader::Install(world));
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadSceneFile(world, "data/scenes/skirmish.json", error)) << error;
+    SoldierDeathHook::ResetCount();
+    world.RunFrame(1.0 / 60.0);
+    std::vector<SoldierHealth*> soldiers;
+    world.FindComponents<SoldierHealth>(soldiers);
+    ASSERT_EQ(soldiers.size(), 6u);
+    Ref<SoldiersLeftText> goal = world.FindComponent<SoldiersLeftText>();
+    ASSERT_TRUE(goal);
+    EXPECT_EQ(goal->left, 6);
+    for (SoldierHealth* s : soldiers) {
+        GameObject* head = s->gameObject().FindDescendant("Figure/Hips/Spine/Head");
+        ASSERT_NE(head, nullptr);
+        Send(msg::ApplyDamage, *head, MessageArg(34.0f)); // the training rifle's head shot
+        world.RunFrame(1.0 / 60.0);
+    }
+    EXPECT_EQ(SoldierDeathHook::KillsCounted(), 6);
+    EXPECT_EQ(goal->left, 0);
+    EXPECT_EQ(goal->GetComponent<UIText>()->text, "Compound taken");
 }
 
 } // namespace
