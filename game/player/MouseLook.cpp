@@ -68,12 +68,12 @@ void MouseLookNew::OnUpdate() {
     const bool paused = dt <= 0.0f;
     const float hudSensitivity = HUD ? HUD->sensitivity : HUDManager::kDefaultSensitivity;
     // Without a controller the look behaves as standing.
-    const int state = controllerScript ? controllerScript->state : 0;
-    if (state == 0 || state == 1) {
+    const int state = controllerScript ? controllerScript->state : PlayerController::kStanding;
+    if (state == PlayerController::kStanding || state == PlayerController::kCrouching) {
         sensitivity = hudSensitivity * timeScale;
         minimumY = normalMinimumY;
         maximumY = normalMaximumY;
-    } else if (state == 2) {
+    } else if (state == PlayerController::kProne) {
         sensitivity = hudSensitivity * 0.5f * timeScale;
         minimumY = proneMinimumY;
         maximumY = proneMaximumY;
@@ -92,11 +92,11 @@ void MouseLookNew::OnUpdate() {
         break;
     }
     case RotationAxes::MouseY: {
-        if (state == 2 && rotationY > proneMaximumY) {
+        if (state == PlayerController::kProne && rotationY > proneMaximumY) {
             // Lay down while looking up too far: ease the view down into the prone range.
             t.SetLocalRotation(Slerp(t.localRotation(), EulerToQuat({-35.0f, 0.0f, 0.0f}), 5.0f * dt));
             rotationY = 360.0f - t.eulerAngles().x;
-        } else if (state == 2 && rotationY < proneMinimumY) {
+        } else if (state == PlayerController::kProne && rotationY < proneMinimumY) {
             t.SetLocalRotation(Slerp(t.localRotation(), EulerToQuat({15.0f, 0.0f, 0.0f}), 4.0f * dt));
             rotationY = -t.eulerAngles().x;
         } else {

@@ -58,7 +58,7 @@ void PlayerController::OnStart() {
             anim->Stop();
         }
     }
-    ladderState = 0;
+    ladderState = kLadderNone;
 }
 
 void PlayerController::OnUpdate() {
@@ -86,8 +86,8 @@ void PlayerController::OnUpdate() {
     UpdatePostureInput();
     UpdateCapsuleAndPivot(dt);
 
-    if (ladderState == 3 && grounded)
-        ladderState = 2;
+    if (ladderState == kLadderWeaponAway && grounded)
+        ladderState = kLadderBackOnGround;
     // No gravity under the canopy: the descent is held at its own rate.
     if (!parachute)
         moveDirection.y -= gravity * dt;
@@ -110,12 +110,12 @@ void PlayerController::UpdateGrounded(float& h, float& v, float f) {
 
     if (falling) {
         falling = false;
-        fallingDamageThreshold = state == 2 ? proneFDTreshold : normalFDTreshold;
+        fallingDamageThreshold = state == kProne ? proneFDTreshold : normalFDTreshold;
         fallDistance = highestPoint - currentPosition.y;
         if (fallDistance > fallingDamageThreshold)
             ApplyFallingDamage(fallDistance);
         if (fallDistance < fallingDamageThreshold && fallDistance > 0.1f && controllerHealth)
-            controllerHealth->Grounded(state == 2 ? 2 : 1);
+            controllerHealth->Grounded(state == kProne ? 2 : 1); // the note: 2 lands the body, 1 the feet
     }
 
     if (sliding) {
@@ -126,10 +126,10 @@ void PlayerController::UpdateGrounded(float& h, float& v, float f) {
         return;
     }
 
-    if (state == 2) {
+    if (state == kProne) {
         speed = static_cast<float>(proneSpeed);
         run = false;
-    } else if (state == 1) {
+    } else if (state == kCrouching) {
         speed = static_cast<float>(crouchSpeed);
         run = false;
     } else if (run) {
@@ -147,13 +147,13 @@ void PlayerController::UpdateGrounded(float& h, float& v, float f) {
         ++jumpTimer;
     } else if (jumpTimer >= antiBunnyHopFactor) {
         jumpTimer = 0;
-        if (state == 0) {
+        if (state == kStanding) {
             // A fast upward swipe at take-off jumps a third higher.
             moveDirection.y = Input::GetAxis(kMouseY) > 3.0f ? jumpSpeed + jumpSpeed / 3.0f : jumpSpeed;
         } else {
             CheckDistance();
             if (distanceToObstacle > kStandHeadroom)
-                state = 0;
+                state = kStanding;
             else
                 riseRefused = true;
         }
@@ -214,27 +214,27 @@ void PlayerController::UpdateViewAnimations() {
 void PlayerController::UpdatePostureInput() {
     if (Input::GetButtonDown(kCrouch)) {
         CheckDistance();
-        if (state == 2) {
+        if (state == kProne) {
             if (distanceToObstacle > kCrouchHeadroom)
-                state = 1;
+                state = kCrouching;
             else
                 riseRefused = true;
-        } else if (state == 1) {
+        } else if (state == kCrouching) {
             if (distanceToObstacle > kStandHeadroom)
-                state = 0;
+                state = kStanding;
             else
                 riseRefused = true;
         } else {
-            state = 1;
+            state = kCrouching;
         }
     }
     if (Input::GetButtonDown(kGoProne)) {
         CheckDistance();
-        if (state == 0 || state == 1)
-            state = 2;
-        else if (state == 2 && distanceToObstacle > kStandHeadroom)
-            state = 0;
-        else if (state == 2)
+        if (state == kStanding || state == kCrouching)
+            state = kProne;
+        else if (state == kProne && distanceToObstacle > kStandHeadroom)
+            state = kStanding;
+        else if (state == kProne)
             riseRefused = true;
         if (!grounded)
             gravity = proneGravity;
@@ -250,14 +250,14 @@ void PlayerController::UpdateCapsuleAndPivot(float dt) {
     bool write = true;
     float height = 2.0f;
     glm::vec3 centre(0.0f);
-    if (state == 2) {
+    if (state == kProne) {
         height = 1.0f;
         centre = {0.0f, -0.5f, 0.0f};
         if (y < proneHeight)
             y = proneHeight;
         else if (y > proneHeight)
             y -= step;
-    } else if (state == 1) {
+    } else if (state == kCrouching) {
         height = 1.4f;
         centre = {0.0f, -0.3f, 0.0f};
         if (y != crouchHeight) {
@@ -359,8 +359,8 @@ void PlayerController::OnLadder() {
     onLadder = true;
     moveDirection = glm::vec3(0.0f);
     grounded = false;
-    if (ladderState == 0)
-        ladderState = 1;
+    if (ladderState == kLadderNone)
+        ladderState = kLadderLatched;
 }
 
 void PlayerController::OffLadder(GameObject*) {

@@ -6,6 +6,9 @@
 // the walk/idle view animations. It is also the player's shared state record: other components
 // read state, grounded, running, run, velMagnitude and onLadder, and write canRun, the speeds,
 // baseGravity and airControl.
+//
+// The data order of the fields is the one Reflect registers; the members below are grouped by
+// access only. Lengths are in units, times in seconds, speeds in units per second.
 
 #include "engine/audio/AudioClipAsset.h"
 #include "engine/core/Component.h"
@@ -21,111 +24,58 @@ class HealthControllerPlayer;
 
 class PlayerController : public Component {
 public:
-    int proneSpeed = 1;
-    int crouchSpeed = 2;
-    int walkSpeed = 4;
-    int runSpeed = 7;
-    float jumpSpeed = 6.0f;
-    float gravity = 20.0f;
-    float baseGravity = 24.0f;
-    float proneGravity = 15.0f;
-    float normalFDTreshold = 10.0f;
-    float proneFDTreshold = 5.0f;
+    // Postures, the values of `state`.
+    static constexpr int kStanding = 0;
+    static constexpr int kCrouching = 1;
+    static constexpr int kProne = 2;
+    // The weapon's hand-over on ladders, the values of `ladderState`: latched to a ladder (set
+    // here), the weapon put away (set by the weapon when it sees latched), back on the ground (set
+    // here), and none again (set by the weapon when it sees back on the ground, drawing it again).
+    static constexpr int kLadderNone = 0;
+    static constexpr int kLadderLatched = 1;
+    static constexpr int kLadderBackOnGround = 2;
+    static constexpr int kLadderWeaponAway = 3;
 
-private:
-    float fallingDamageThreshold = 0.0f;
-
-public:
-    float fallDamageMultiplier = 5.0f;
-    float slideSpeed = 12.0f;
-
-private:
-    float antiBumpFactor = 0.75f;
-
-public:
-    int antiBunnyHopFactor = 1;
-    bool airControl = false;
-    bool run = false;
-    bool canRun = true;
-    bool running = false;
-
-private:
-    Ref<GameObject> cameraGO;
-
-public:
-    glm::vec3 moveDirection{0.0f};
-    bool grounded = false;
-
-private:
-    Ref<GameObject> myTransform;
-
-public:
-    float speed = 0.0f;
-
-private:
-    RaycastHit hit;
-    float fallDistance = 0.0f;
-    bool falling = false;
-
-public:
-    float slideLimit = 45.0f;
-    float rayDistance = 0.0f;
-
-private:
-    bool limitDiagonalSpeed = true;
-    int jumpTimer = 0;
-    float normalHeight = -0.2f;
-    float crouchHeight = -1.0f;
-    float proneHeight = -1.6f;
-
-public:
-    int state = 0;
-
-private:
-    float adjustAnimSpeed = 5.0f;
-
-public:
-    bool onLadder = false;
-    float ladderJumpSpeed = 5.0f;
-
-private:
-    // The ladder component of the same object (its type comes with the ladders).
-    Ref<Component> useladder;
-
-public:
-    int ladderState = 0;
-
-private:
-    glm::vec3 currentPosition{0.0f};
-    glm::vec3 lastPosition{0.0f};
-    float highestPoint = 0.0f;
-
-public:
+    int proneSpeed = 1;                // ground speed prone
+    int crouchSpeed = 2;               // crouching, and standing while aiming; above it the walk sway plays
+    int walkSpeed = 4;                 // standing
+    int runSpeed = 7;                  // standing while sprinting
+    float jumpSpeed = 6.0f;            // upward at take-off
+    float gravity = 20.0f;             // units per second squared, in use (baseGravity on the ground)
+    float baseGravity = 24.0f;         // units per second squared
+    float proneGravity = 15.0f;        // units per second squared, after prone is pressed in the air
+    float normalFDTreshold = 10.0f;    // fall height above which a standing or crouching landing hurts
+    float proneFDTreshold = 5.0f;      // the same for a prone landing
+    float fallDamageMultiplier = 5.0f; // damage points per unit of fall height
+    float slideSpeed = 12.0f;          // down a slope steeper than slideLimit
+    int antiBunnyHopFactor = 1;        // frames the jump button must be released before the next jump
+    bool airControl = false;           // input steers in the air
+    bool run = false;                  // sprint requested this frame
+    bool canRun = true;                // sprint allowed (the weapon and the gadget drop clear it)
+    bool running = false;              // the run view animation plays
+    glm::vec3 moveDirection{0.0f};     // world velocity applied after every frame
+    bool grounded = false;             // the last move touched ground below
+    float speed = 0.0f;                // ground speed chosen this frame
+    float slideLimit = 45.0f;          // degrees; the mover's slope limit - 0.2 from first activation
+    float rayDistance = 0.0f;          // length of the ground ray: 1.1 + half the capsule height
+    int state = kStanding;             // posture
+    bool onLadder = false;             // latched to a ladder
+    float ladderJumpSpeed = 5.0f;      // of a jump off a ladder
+    int ladderState = kLadderNone;     // the weapon's hand-over on ladders
     Ref<AnimationsCamera> cameraAnimations;
     Ref<HealthControllerPlayer> controllerHealth;
-    Ref<GameObject> walkRunAnim;
-    Ref<CharacterMover> controller;
-
-private:
-    float crouchProneSpeed = 4.0f;
-    float distanceToObstacle = 0.0f;
-
-public:
-    int jumpUp = 0;
-
-private:
-    bool sliding = false;
-
-public:
-    float velMagnitude = 0.0f;
-    bool canVault = true;
+    Ref<GameObject> walkRunAnim;    // carries the weapon holder's "WalkAnimation" / "IdleAnimation"
+    Ref<CharacterMover> controller; // the capsule
+    int jumpUp = 0;                 // 1 after a wall jump-up in this airborne period
+    float velMagnitude = 0.0f;      // of the mover's velocity, taken at the start of every frame
+    bool canVault = true;           // read by parkour
     AssetRef<AudioClipAsset> jumpUpSound;
     AssetRef<AudioClipAsset> jumpBackSound;
-    bool parachute = false;
+    bool parachute = false; // a parachute is open
     AssetRef<Template> parachuteTemplate;
-    Ref<GameObject> parachuteBone;
-    Ref<GameObject> tempParachute;
-    float parachuteTimer = 1.0f;
+    Ref<GameObject> parachuteBone; // where the parachute hangs
+    Ref<GameObject> tempParachute; // the parachute clone while it exists
+    float parachuteTimer = 1.0f;   // seconds of free fall left before the parachute may open
     // Set in a frame in which the player asked to rise (stand up, or crouch from prone) and the
     // headroom refused it, so the interface can say why nothing happened ("No room to stand").
     bool riseRefused = false;
@@ -158,6 +108,28 @@ private:
     void UpdateCapsuleAndPivot(float dt);
     void CrossFadeWalkRun(const char* clip, float playSpeed = -1.0f);
     void OffLadderMessage();
+
+    float fallingDamageThreshold = 0.0f; // the threshold chosen at the last landing
+    float antiBumpFactor = 0.75f;        // downward push while grounded, keeps the capsule on steps
+    Ref<GameObject> cameraGO;            // the look pivot (tag "MouseControl")
+    Ref<GameObject> myTransform;         // this object
+    RaycastHit hit;                      // the ground under the player
+    float fallDistance = 0.0f;           // height of the last fall
+    bool falling = false;                // an airborne period is being measured
+    bool limitDiagonalSpeed = true;      // scales diagonal input by 0.7071
+    int jumpTimer = 0;                   // frames since the jump button was last held
+    float normalHeight = -0.2f;          // the look pivot's local height standing
+    float crouchHeight = -1.0f;          // crouching
+    float proneHeight = -1.6f;           // prone
+    float adjustAnimSpeed = 5.0f;        // divisor from speed to the walk sway's play speed
+    // The ladder component of the same object (its type comes with the ladders).
+    Ref<Component> useladder;
+    glm::vec3 currentPosition{0.0f}; // taken in the last airborne frame
+    glm::vec3 lastPosition{0.0f};    // currentPosition of the frame before
+    float highestPoint = 0.0f;       // top of the current airborne period
+    float crouchProneSpeed = 4.0f;   // of the look pivot's height change
+    float distanceToObstacle = 0.0f; // headroom found by CheckDistance
+    bool sliding = false;            // on a slope steeper than slideLimit
     // walkRunAnim's clip player, found once.
     Ref<Animation> walkRunPlayer;
 };

@@ -13,11 +13,11 @@ namespace dz {
 namespace {
 const char* PostureName(int state) {
     switch (state) {
-    case 0:
+    case PlayerController::kStanding:
         return "standing";
-    case 1:
+    case PlayerController::kCrouching:
         return "crouching";
-    case 2:
+    case PlayerController::kProne:
         return "prone";
     default:
         return "?";
