@@ -2,6 +2,7 @@
 #include "app/GameLoop.h"
 #include "app/ScenarioRunner.h"
 #include "app/SceneChoice.h"
+#include "app/TouchSetting.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/StoreSystem.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
     std::string scenario, outFile, dataDir, scene, screenshot;
     long frames = 600;
     bool framesGiven = false, headless = false, fullscreen = false;
-    dz::TouchControlsMode touch = dz::TouchControlsMode::Auto;
+    std::optional<dz::TouchControlsMode> touch; // given: saved as the setting
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -78,13 +80,8 @@ int main(int argc, char** argv) {
         else if (a == "--touch") {
             // The on-screen touch controls: shown after touch input (auto), or always / never.
             const std::string v = next();
-            if (v == "auto")
-                touch = dz::TouchControlsMode::Auto;
-            else if (v == "on")
-                touch = dz::TouchControlsMode::On;
-            else if (v == "off")
-                touch = dz::TouchControlsMode::Off;
-            else {
+            touch = dz::ParseTouchControlsMode(v);
+            if (!touch) {
                 std::fprintf(stderr, "dropzone: --touch takes auto, on or off, not '%s'\n", v.c_str());
                 return 2;
             }
@@ -135,7 +132,10 @@ int main(int argc, char** argv) {
     game.screenshot = screenshot;
     game.frames = framesGiven ? frames : -1;
     game.fullscreen = fullscreen;
-    game.touch = touch;
+    // The setting is saved with the progress; --touch changes it for this and later runs.
+    if (touch)
+        dz::WriteTouchControlsSetting(store, *touch);
+    game.touch = touch ? *touch : dz::ReadTouchControlsSetting(store);
     if (headless) {
         game.frames = framesGiven ? frames : 600;
         setenv("DISPLAY", "", 1);
