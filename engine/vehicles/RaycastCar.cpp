@@ -318,6 +318,9 @@ void RaycastCar::OnFixedStep() {
         rpm = 0.0f;
     }
 
+    const glm::vec3 v = backend.Velocity(id);
+    vehicle->chassis->applyCentralForce(Bt(-v * glm::length(v) * airDrag));
+
     const bool parked = !engineRunning;
     const int driven0 = drivenWheels == 0 ? 0 : (drivenWheels == 1 ? 2 : 0);
     const int driven1 = drivenWheels == 0 ? 2 : 4;
@@ -468,6 +471,7 @@ void RaycastCar::Reflect(TypeBuilder<RaycastCar>& t) {
     t.Field("brakeForce", &RaycastCar::brakeForce);
     t.Field("handbrakeForce", &RaycastCar::handbrakeForce);
     t.Field("rollingResistance", &RaycastCar::rollingResistance);
+    t.Field("airDrag", &RaycastCar::airDrag);
     t.Field("reverseMaxSpeed", &RaycastCar::reverseMaxSpeed);
     t.Field("holdSpeed", &RaycastCar::holdSpeed);
     t.Field("maxSteerAngle", &RaycastCar::maxSteerAngle);

@@ -56,6 +56,7 @@ public:
     float brakeForce = 9000.0f;       // N over all wheels at full brake
     float handbrakeForce = 6000.0f;   // N over the rear wheels
     float rollingResistance = 120.0f; // N, slows a car that coasts
+    float airDrag = 0.9f;             // N per (m/s)²: what gives the car its top speed
     float reverseMaxSpeed = 8.0f;     // m/s
     float holdSpeed = 0.6f;           // m/s: braking or parked below this, the tyres hold the car
 

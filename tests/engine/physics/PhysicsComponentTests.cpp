@@ -3,6 +3,7 @@
 // terrain with trees, joints and clones.
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
@@ -442,3 +443,60 @@ TEST(PhysicsReflection, ComponentsAndFieldsAreRegisteredByName) {
 }
 
 } // namespace
+
+namespace {
+
+// Records the transform that physics-step code sees at each step.
+class StepProbe : public Component {
+public:
+    std::vector<float> seen;
+    void OnFixedStep() override { seen.push_back(transform().position().x); }
+};
+DZ_REGISTER_COMPONENT(StepProbe)
+
+} // namespace
+
+// A body gliding at 10 m/s with frames of 0.03 s and steps of 0.02 s: with interpolation on, the
+// transform after each frame is the pose between the last two steps that the left-over time
+// reaches (so it moves 0.3 units every frame), while the body's own position and the pose
+// physics-step code reads stay the last step's; without it, the transform jumps with the steps.
+TEST_F(PhysicsScene, InterpolatedBodiesShowThePoseBetweenStepsAndKeepThePhysicsState) {
+    Physics::SetGravity({0, 0, 0});
+    GameObject& smooth = Box("Smooth", {0, 5, 0}, {1, 1, 1});
+    auto* a = smooth.AddComponent<Rigidbody>();
+    a->interpolate = true;
+    auto* probe = smooth.AddComponent<StepProbe>();
+    GameObject& plain = Box("Plain", {0, 8, 0}, {1, 1, 1});
+    auto* b = plain.AddComponent<Rigidbody>();
+    world.RunFrame(0.02); // both bodies made and stepped once
+    a->SetVelocity({10, 0, 0});
+    b->SetVelocity({10, 0, 0});
+    world.RunFrame(0.02);
+    const float a0 = smooth.transform.position().x, b0 = plain.transform.position().x;
+    std::vector<float> shown, plainShown;
+    for (int i = 0; i < 8; ++i) {
+        world.RunFrame(0.03);
+        shown.push_back(smooth.transform.position().x - a0);
+        plainShown.push_back(plain.transform.position().x - b0);
+        // The physics state is the last step's, ahead of what is shown by the left-over time.
+        const float left = static_cast<float>(EngineClock().fixedAccumulator);
+        EXPECT_NEAR(a->position().x - smooth.transform.position().x, 10.0f * (0.02f - left), 1e-3f) << i;
+    }
+    // Interpolated: one step behind, moving exactly 0.3 per frame after the first frame.
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_NEAR(shown[i] - shown[i - 1], 0.3f, 1e-3f) << i;
+    // Not interpolated: 0.2 or 0.4 per frame as one or two steps fall in it.
+    bool uneven = false;
+    for (size_t i = 1; i < plainShown.size(); ++i)
+        uneven = uneven || std::fabs((plainShown[i] - plainShown[i - 1]) - 0.3f) > 0.05f;
+    EXPECT_TRUE(uneven);
+    // Physics-step code read the step poses: 0.2 apart, never an interpolated one.
+    for (size_t i = 3; i < probe->seen.size(); ++i)
+        EXPECT_NEAR(probe->seen[i] - probe->seen[i - 1], 0.2f, 1e-3f) << i;
+    // A transform written by game code is a teleport that wins over the interpolation.
+    smooth.transform.SetPosition({50, 5, 0});
+    world.RunFrame(0.03);
+    EXPECT_GT(smooth.transform.position().x, 50.0f);
+    EXPECT_LT(smooth.transform.position().x, 50.5f);
+    Physics::SetGravity({0, -9.81f, 0});
+}

@@ -159,7 +159,7 @@ TEST(Helicopter, DustAbove02Within15UnitsAndDiscsFrom02) {
     EXPECT_EQ(out.Probe(45, kHeli, kHC, "discsShown"), true);
 }
 
-// The hover rotor speed is mass x gravity / max_Rotor_Force (2500 x 9.81 / 100000), and holding
+// The hover rotor speed is mass x gravity / max_Rotor_Force (2500 x 9.81 / 85000), and holding
 // the descend axis moves the flown rotor toward it by frame time / 3 after the frame's spin-up.
 TEST(Helicopter, HoverRotorSpeedIsWeightOverMaxRotorForce) {
     json s = VehiclesScenario(30);
@@ -169,7 +169,7 @@ TEST(Helicopter, HoverRotorSpeedIsWeightOverMaxRotorForce) {
     At(s, 10, "probe",
        json::array({Probe(kHeli, kHC, "rotor_Velocity"), Probe(kHeli, kHC, "hoverRotorSpeed")}));
     ScenarioOutput out = RunVehicles(s, "heli_hover");
-    const float hover = 2500.0f * 9.81f / 100000.0f;
+    const float hover = 2500.0f * 9.81f / 85000.0f;
     EXPECT_NEAR(out.Number(10, kHeli, kHC, "hoverRotorSpeed"), hover, 1e-5f);
     const float spun = 0.5f + 0.01f; // forwardAccel is 0 at first
     EXPECT_NEAR(out.Number(10, kHeli, kHC, "rotor_Velocity"), spun + (hover - spun) * (kDt / 3.0f), 1e-5f);
