@@ -3,8 +3,11 @@
 #include "app/EngineSetup.h"
 #include "app/SceneChoice.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/input/InputDevices.h"
+#include "engine/math/Rotation.h"
 #include "engine/render/GraphicsContext.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/DataPaths.h"
@@ -139,6 +142,8 @@ GameSession::GameSession(const GameOptions& options) : parts(std::make_unique<Pa
         }
     }
     p.renderer = std::make_unique<Renderer>(*p.context);
+    p.renderer->Settings().renderScale = options.renderScale;
+    p.renderer->Settings().antiAliasing = options.fxaa ? AntiAliasing::Fxaa : AntiAliasing::Off;
     if (!p.renderer->IsReady()) {
         error = "the renderer could not start";
         return;
@@ -227,6 +232,23 @@ bool GameSession::SaveScreenshot(const std::string& path) {
     return parts->renderer->SaveScreenshot(path);
 }
 
+namespace {
+// Switches the scene's cameras off and looks from a place with a camera like the player's.
+void LookFrom(World& world, const std::vector<float>& v) {
+    std::vector<Camera*> cameras;
+    world.FindComponents<Camera>(cameras);
+    for (Camera* c : cameras)
+        c->SetEnabled(false);
+    GameObject& eye = world.CreateObject("ScreenshotView");
+    eye.tag = "MainCamera";
+    eye.transform.SetPosition({v[0], v[1], v[2]});
+    eye.transform.SetRotation(EulerToQuat(glm::vec3(v[3], v[4], 0.0f)));
+    auto* cam = eye.AddComponent<Camera>();
+    cam->nearClipPlane = 0.1f;
+    cam->farClipPlane = 150.0f;
+}
+} // namespace
+
 int RunGame(const GameOptions& options) {
     GameSession session(options);
     if (session.NoDisplay())
@@ -238,8 +260,11 @@ int RunGame(const GameOptions& options) {
     const bool offscreen = !options.screenshot.empty();
     const long frames = offscreen && options.frames < 0 ? 60 : options.frames;
     bool running = true;
-    for (long f = 0; running && (frames < 0 || f < frames); ++f)
+    for (long f = 0; running && (frames < 0 || f < frames); ++f) {
         running = session.Step();
+        if (f == 0 && options.view.size() == 5)
+            LookFrom(session.GetWorld(), options.view);
+    }
     if (offscreen) {
         if (!session.SaveScreenshot(options.screenshot)) {
             std::fprintf(stderr, "dropzone: could not write %s\n", options.screenshot.c_str());

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -19,6 +20,11 @@ struct GameOptions {
     long frames = -1;       // -1: until the window closes
     bool fullscreen = false;
     TouchControlsMode touch = TouchControlsMode::Auto; // the on-screen touch controls
+    float renderScale = 1.0f;                          // the 3D scene's share of the window
+    bool fxaa = false;                                 // the cheap anti-aliasing
+    // Screenshots from a chosen place: x, y, z, pitch, yaw (degrees); the scene's cameras are
+    // switched off and one camera looks from there. Empty: the scene's own view.
+    std::vector<float> view;
 };
 
 // One game with its window (or offscreen target), engine and devices, stepped a frame at a time.

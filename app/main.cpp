@@ -7,21 +7,23 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/store/StoreSystem.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: dropzone [--data-dir DIR] [--scene NAME] [--fullscreen] [--headless] [--frames N]\n"
-                 "                [--touch auto|on|off]\n"
-                 "       dropzone --version\n"
-                 "       dropzone --screenshot FILE.png [--scene NAME] [--frames N]\n"
-                 "       dropzone --scenario FILE [--out FILE]\n");
+    std::fprintf(
+        stderr, "usage: dropzone [--data-dir DIR] [--scene NAME] [--fullscreen] [--headless] [--frames N]\n"
+                "                [--touch auto|on|off] [--render-scale 0.25..1] [--aa off|fxaa]\n"
+                "       dropzone --version\n"
+                "       dropzone --screenshot FILE.png [--scene NAME] [--frames N] [--view x,y,z,pitch,yaw]\n"
+                "       dropzone --scenario FILE [--out FILE]\n");
 }
 
 // About 46 hours at 60 frames per second: more is a typing slip, not a run anyone waits for.
@@ -43,6 +45,9 @@ bool ParseFrameCount(const std::string& text, long& out) {
 
 int main(int argc, char** argv) {
     std::string scenario, outFile, dataDir, scene, screenshot;
+    float renderScale = 1.0f;
+    bool fxaa = false;
+    std::vector<float> view;
     long frames = 600;
     bool framesGiven = false, headless = false, fullscreen = false;
     std::optional<dz::TouchControlsMode> touch; // given: saved as the setting
@@ -65,7 +70,37 @@ int main(int argc, char** argv) {
             scene = next();
         else if (a == "--screenshot")
             screenshot = next();
-        else if (a == "--frames") {
+        else if (a == "--render-scale") {
+            const std::string v = next();
+            char* end = nullptr;
+            renderScale = std::strtof(v.c_str(), &end);
+            if (v.empty() || *end || !(renderScale >= 0.25f && renderScale <= 1.0f)) {
+                std::fprintf(stderr, "dropzone: --render-scale takes a number from 0.25 to 1, not '%s'\n",
+                             v.c_str());
+                return 2;
+            }
+        } else if (a == "--aa") {
+            const std::string v = next();
+            if (v != "off" && v != "fxaa") {
+                std::fprintf(stderr, "dropzone: --aa takes off or fxaa, not '%s'\n", v.c_str());
+                return 2;
+            }
+            fxaa = v == "fxaa";
+        } else if (a == "--view") {
+            // x,y,z,pitch,yaw
+            const std::string v = next();
+            view.clear();
+            const char* p = v.c_str();
+            char* end = nullptr;
+            for (int k = 0; k < 5; ++k) {
+                view.push_back(std::strtof(p, &end));
+                if (end == p || !std::isfinite(view.back()) || (k < 4 ? *end != ',' : *end != 0)) {
+                    std::fprintf(stderr, "dropzone: --view takes x,y,z,pitch,yaw, not '%s'\n", v.c_str());
+                    return 2;
+                }
+                p = end + 1;
+            }
+        } else if (a == "--frames") {
             const std::string text = next();
             if (!ParseFrameCount(text, frames)) {
                 std::fprintf(stderr, "dropzone: --frames takes a whole number from 0 to %ld, not '%s'\n",
@@ -130,6 +165,9 @@ int main(int argc, char** argv) {
     dz::GameOptions game;
     game.scene = choice.scene;
     game.screenshot = screenshot;
+    game.renderScale = renderScale;
+    game.fxaa = fxaa;
+    game.view = view;
     game.frames = framesGiven ? frames : -1;
     game.fullscreen = fullscreen;
     // The setting is saved with the progress; --touch changes it for this and later runs.

@@ -305,7 +305,16 @@ void TerrainRenderer::BuildRing(const Terrain& terrain) {
     ring = std::move(mesh);
     ringMaterial = Material{};
     ringMaterial.name = "far ring";
-    ringMaterial.colour = {0.3f, 0.4f, 0.2f, 1.0f};
+    // The first layer's texture (grass) laid large, so the distance has some variation.
+    ringMaterial.colour = {0.85f, 0.9f, 0.85f, 1.0f};
+    if (!layerTextures.empty()) {
+        std::string error;
+        if (const auto* tex = static_cast<const TextureAsset*>(
+                AssetRegistry::Get().Load(TextureAsset::kKind, layerTextures.front(), error))) {
+            ringMaterial.texture = tex->texture;
+            ringMaterial.textureScale = 150.0f;
+        }
+    }
     ringMaterial.castShadows = false;
     ringMaterial.receiveShadows = false;
 }
