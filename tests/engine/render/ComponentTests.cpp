@@ -12,41 +12,7 @@
 namespace dz::test {
 namespace {
 
-class RenderWorld : public OffscreenRenderTest {
-protected:
-    void SetUp() override {
-        OffscreenRenderTest::SetUp();
-        system = std::make_unique<RenderSystem>(renderer.get());
-        world.AddSystem(system.get());
-        GameObject& env = world.CreateObject("Environment");
-        auto* e = env.AddComponent<RenderEnvironment>();
-        e->skyTopColor = e->skyHorizonColor = e->skyBottomColor = Color{0, 0, 0, 1};
-        e->ambientColor = Color{1, 1, 1, 1};
-        GameObject& cam = world.CreateObject("MainCamera");
-        cam.tag = "MainCamera";
-        camera = cam.AddComponent<Camera>();
-    }
-    void TearDown() override { world.RemoveSystem(system.get()); }
-
-    MeshRenderer* AddBox(const std::string& name, const glm::vec3& at, const Color& colour, int layer = 0) {
-        GameObject& o = world.CreateObject(name);
-        o.transform.SetPosition(at);
-        o.SetLayer(layer);
-        auto* r = o.AddComponent<MeshRenderer>();
-        r->SetPrimitive(PrimitiveType::Box);
-        r->color = colour;
-        r->unlit = true;
-        return r;
-    }
-    void Frame() {
-        world.RunFrame(1.0 / 60.0);
-        ASSERT_TRUE(renderer->ReadPixels(pixels));
-    }
-
-    World world;
-    std::unique_ptr<RenderSystem> system;
-    Camera* camera = nullptr;
-};
+using RenderWorld = RenderWorldTest;
 
 TEST_F(RenderWorld, RenderersFollowTheirObjectsAndTheirEnabledFlagAndColour) {
     MeshRenderer* box = AddBox("Box", {0, 0, 4}, Color{1, 0, 0, 1});

@@ -2,7 +2,11 @@
 // A shared offscreen context and renderer for the render tests (building the shaders once keeps
 // the suite fast), and pixel helpers with tolerances.
 
+#include "engine/core/World.h"
+#include "engine/render/EffectComponents.h"
 #include "engine/render/GraphicsContext.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 
 #include <glm/vec4.hpp>
@@ -35,6 +39,44 @@ protected:
     static std::unique_ptr<GraphicsContext> context;
     static std::unique_ptr<Renderer> renderer;
     std::vector<uint8_t> pixels;
+};
+
+// A world with a render system drawing into the offscreen target: a black sky, white ambient
+// light and a main camera at the origin looking along +z.
+class RenderWorldTest : public OffscreenRenderTest {
+protected:
+    void SetUp() override {
+        OffscreenRenderTest::SetUp();
+        system = std::make_unique<RenderSystem>(renderer.get());
+        world.AddSystem(system.get());
+        GameObject& env = world.CreateObject("Environment");
+        auto* e = env.AddComponent<RenderEnvironment>();
+        e->skyTopColor = e->skyHorizonColor = e->skyBottomColor = Color{0, 0, 0, 1};
+        e->ambientColor = Color{1, 1, 1, 1};
+        GameObject& cam = world.CreateObject("MainCamera");
+        cam.tag = "MainCamera";
+        camera = cam.AddComponent<Camera>();
+    }
+    void TearDown() override { world.RemoveSystem(system.get()); }
+
+    MeshRenderer* AddBox(const std::string& name, const glm::vec3& at, const Color& colour, int layer = 0) {
+        GameObject& o = world.CreateObject(name);
+        o.transform.SetPosition(at);
+        o.SetLayer(layer);
+        auto* r = o.AddComponent<MeshRenderer>();
+        r->SetPrimitive(PrimitiveType::Box);
+        r->color = colour;
+        r->unlit = true;
+        return r;
+    }
+    void Frame() {
+        world.RunFrame(1.0 / 60.0);
+        ASSERT_TRUE(renderer->ReadPixels(pixels));
+    }
+
+    World world;
+    std::unique_ptr<RenderSystem> system;
+    Camera* camera = nullptr;
 };
 
 // A plain sky of one colour and no sun, so a corner pixel reads exactly that colour.
