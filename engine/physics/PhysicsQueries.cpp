@@ -88,6 +88,41 @@ void SortAndUnique(std::vector<QueryHit>& hits, size_t start, const PhysicsWorld
 
 } // namespace
 
+// A ray against a box in its own frame, by slabs. Start inside (or on the surface): no hit.
+static bool RayBox(const btVector3& origin, const btVector3& dir, float length, const btTransform& pose,
+                   const btVector3& halfExtents, float& distance, btVector3& normal) {
+    const btVector3 o = pose.invXform(origin);
+    const btVector3 d = pose.getBasis().transpose() * dir;
+    float enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int k = 0; k < 3; ++k) {
+        const float he = halfExtents[k];
+        if (std::fabs(d[k]) < 1e-12f) {
+            if (o[k] < -he || o[k] > he)
+                return false;
+            continue;
+        }
+        float t0 = (-he - o[k]) / d[k];
+        float t1 = (he - o[k]) / d[k];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axis = k;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    if (axis < 0 || enter <= kStartInside || enter > length)
+        return false;
+    btVector3 local(0, 0, 0);
+    local[axis] = d[axis] > 0 ? -1.0f : 1.0f;
+    distance = enter;
+    normal = pose.getBasis() * local;
+    return true;
+}
+
 bool RayUprightCapsule(const btVector3& o, const btVector3& d, float length, const btVector3& c, float hs,
                        float r, float& distance, btVector3& normal) {
     // Start inside (or on the surface): no hit.
@@ -153,11 +188,16 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         // A ray that starts inside a closed mesh meets its far faces from behind: not reported.
         m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     }
-    // Movers' capsules are answered here exactly (crowds make them the common case), and Bullet's
-    // general ray test is skipped for them.
+    // Movers' capsules and static boxes are answered here exactly (crowds and walls make them the
+    // common cases), and Bullet's general ray test is skipped for them.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (!ObjectPasses(o, *filter)) {
+            return false;
+        }
+        if (o->getUserIndex() == kKindCollider &&
+            o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            AnswerBox(*o);
             return false;
         }
         if (o->getUserIndex() != kKindMover) {
@@ -185,6 +225,31 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
             }
         }
         return false;
+    }
+    // Static boxes (walls, floors, crates at rest: what bullets meet most) are answered here by
+    // slabs, a tenth of the cost of Bullet's general convex cast.
+    void AnswerBox(const btCollisionObject& o) const {
+        const btVector3 he =
+            static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
+        const btVector3 dir = (to - from) / length;
+        float dist;
+        btVector3 n;
+        if (!RayBox(from, dir, length, o.getWorldTransform(), he, dist, n))
+            return;
+        Endpoint e = PhysicsWorld::Impl::Resolve(&o, -1);
+        const float f = dist / length;
+        if (!EndpointPasses(e, *filter) || (!all && f >= m_closestHitFraction))
+            return;
+        auto* self = const_cast<RayCallback*>(this);
+        QueryHit h;
+        FillHit(h, e, ToGlm(from + dir * dist), ToGlm(n), dist);
+        self->m_collisionObject = &o;
+        if (all) {
+            hits->push_back(h);
+        } else {
+            self->m_closestHitFraction = f;
+            self->best = h;
+        }
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
         const btCollisionObject* o = r.m_collisionObject;

@@ -118,6 +118,47 @@ TEST_F(QueryWorld, RaycastTable) {
     }
 }
 
+// Static boxes are answered by slabs rather than Bullet's convex cast: turned boxes, thin ones,
+// glancing rays, and rays from inside or along a face come out as the geometry says.
+TEST(RayBoxes, TurnedThinAndGlancingBoxesAsTheGeometrySays) {
+    PhysicsWorld w;
+    const glm::quat turn = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+    const glm::vec3 forward = turn * glm::vec3(0, 0, 1);
+    const ColliderId turned = w.CreateCollider(Box({20, 0, 0}, {1, 1, 1}, turn));
+    const ColliderId thin = w.CreateCollider(Box({0, 0, 20}, {2, 2, 0.005f}));
+    struct Case {
+        const char* name;
+        glm::vec3 origin, dir;
+        ColliderId expect; // 0: no hit
+        float distance;
+        glm::vec3 normal;
+    } cases[] = {
+        // Along the turned box's own forward, 5 from its centre: its near face is 4 away.
+        {"turned face", glm::vec3(20, 0, 0) - forward * 5.0f, forward, turned, 4.0f, -forward},
+        // The 0.01 plate at z = 20: the near face at 19.995.
+        {"thin plate", {0, 0, 0}, {0, 0, 1}, thin, 19.995f, {0, 0, -1}},
+        {"thin plate from behind", {0, 0, 40}, {0, 0, -1}, thin, 19.995f, {0, 0, 1}},
+        // 45° across the plate's corner region, still inside its 2 × 2 face.
+        {"glancing", {-10, 0, 10}, {1, 0, 1}, thin, 14.135f, {0, 0, -1}},
+        {"from inside the turned box", {20, 0.5f, 0}, {1, 0, 0}, 0, 0, {}},
+        {"parallel beside the plate", {2.5f, 0, 0}, {0, 0, 1}, 0, 0, {}},
+        {"short of the plate", {0, 0, 0}, {0, 0, 1}, 0, 0, {}}, // max distance 19 below
+    };
+    for (const Case& c : cases) {
+        QueryHit hit;
+        const float reach = std::string(c.name) == "short of the plate" ? 19.0f : 100.0f;
+        const bool got = w.Raycast(c.origin, c.dir, reach, &hit, {});
+        ASSERT_EQ(got, c.expect != 0) << c.name;
+        if (!got)
+            continue;
+        EXPECT_EQ(hit.collider, c.expect) << c.name;
+        EXPECT_NEAR(hit.distance, c.distance, 2e-3f) << c.name;
+        EXPECT_NEAR(glm::length(hit.normal - glm::normalize(c.normal)), 0.0f, 1e-3f) << c.name;
+        EXPECT_NEAR(glm::length(hit.point - (c.origin + glm::normalize(c.dir) * c.distance)), 0.0f, 2e-3f)
+            << c.name;
+    }
+}
+
 TEST_F(QueryWorld, LinecastStopsAtItsEnd) {
     QueryHit hit;
     EXPECT_FALSE(w.Linecast({0, 0, 0}, {4.4f, 0, 0}, &hit));
