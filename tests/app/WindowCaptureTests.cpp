@@ -25,7 +25,8 @@ struct RealWindow : ::testing::Test {
     std::unique_ptr<GameSession> game;
     GameObject* player = nullptr;
     float yaw = 0.0f;
-    bool fired = false; // "Fire1" read as held or pressed in any frame stepped so far
+    bool fired = false;  // "Fire1" read as held or pressed in any frame stepped so far
+    bool jumped = false; // "Jump" likewise
 
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
@@ -60,6 +61,7 @@ struct RealWindow : ::testing::Test {
         for (int i = 0; i < n; ++i) {
             game->Step();
             fired = fired || Input::GetButton("Fire1") || Input::GetButtonDown("Fire1");
+            jumped = jumped || Input::GetButton("Jump");
             if (!player)
                 continue;
             const float now = player->transform.localEulerAngles().y;
@@ -128,6 +130,35 @@ TEST_F(RealWindow, MouseLookPastTheScreenEdgeThenEscapeAndAClickBack) {
     Steps(5);
     EXPECT_FALSE(fired) << "the click that took the cursor fired the gun";
     EXPECT_GT(MoveRight(20), 50.0f) << "mouse look is back";
+}
+
+// With the touch controls forced on and the cursor free, a mouse press on the touch JUMP button
+// (lower right) holds "Jump", stays with the interface (the cursor is not taken) and never turns
+// the view, even when the mouse moves while the button is held.
+TEST_F(RealWindow, AMouseClickOnATouchButtonNeverTurnsTheView) {
+    game->Input().SetTouchControlsMode(TouchControlsMode::On);
+    Key(XK_Escape);
+    ASSERT_FALSE(Input::CursorLocked());
+    // The button: anchored at the lower right, 60 in from the edges, 120 x 90 at the canvas'
+    // 1280 x 720 reference, which the 1280 x 720 window shows at scale 1.
+    PointerTo(1100.0f / 1280.0f, 1.0f - 105.0f / 720.0f);
+    Steps(3);
+    jumped = fired = false;
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    float turned = Steps(3);
+    for (int i = 0; i < 10; ++i) {
+        XTestFakeRelativeMotionEvent(display, 2 + i % 2, 0, CurrentTime);
+        XFlush(display);
+        turned += Steps(1);
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    turned += Steps(5);
+    EXPECT_TRUE(jumped) << "the touch button held Jump";
+    EXPECT_FALSE(fired);
+    EXPECT_FALSE(Input::CursorLocked()) << "a click on a control is the control's";
+    EXPECT_NEAR(turned, 0.0f, 1e-3f);
 }
 
 } // namespace
