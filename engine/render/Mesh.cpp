@@ -258,10 +258,10 @@ const std::shared_ptr<Mesh>& Mesh::Primitive(PrimitiveType type) {
 
 const std::shared_ptr<Mesh>& Mesh::LowPrimitive(PrimitiveType type) {
     static const std::array<std::shared_ptr<Mesh>, 7> shared = {Box(),
-                                                                Sphere(0.5f, 12, 8),
-                                                                Capsule(0.5f, 2.0f, 12, 4),
-                                                                Cylinder(0.5f, 2.0f, 12),
-                                                                Cone(0.5f, 1.0f, 12),
+                                                                Sphere(0.5f, 10, 6),
+                                                                Capsule(0.5f, 2.0f, 10, 3),
+                                                                Cylinder(0.5f, 2.0f, 10),
+                                                                Cone(0.5f, 1.0f, 10),
                                                                 Plane(),
                                                                 Quad()};
     return shared[static_cast<size_t>(type)];

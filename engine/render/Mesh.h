@@ -60,7 +60,7 @@ public:
     static std::shared_ptr<Mesh> Quad(float size = 1.0f);
     // The shared default of each primitive (built once).
     static const std::shared_ptr<Mesh>& Primitive(PrimitiveType type);
-    // The same shapes with fewer sides (12 around, spheres 8 rings: a quarter of the triangles),
+    // The same shapes with fewer sides (10 around, spheres 6 rings: a sixth of the triangles),
     // for the parts of composed models, which are many and seen small.
     static const std::shared_ptr<Mesh>& LowPrimitive(PrimitiveType type);
 

@@ -128,8 +128,8 @@ void TerrainRenderer::Rebuild() {
     auto heightAt = [&](int cx, int cz) {
         return grid[static_cast<size_t>(cz) * static_cast<size_t>(res) + static_cast<size_t>(cx)];
     };
-    // In chunks of up to 32 x 32 cells, so the renderer culls what is out of view.
-    constexpr int kChunk = 32;
+    // In chunks of up to 16 x 16 cells, so the renderer culls what is out of view.
+    constexpr int kChunk = 16;
     std::vector<std::shared_ptr<Mesh>> chunks;
     for (int z0 = 0; z0 < res - 1; z0 += kChunk) {
         for (int x0 = 0; x0 < res - 1; x0 += kChunk) {
