@@ -6,7 +6,7 @@ CTEST_ARGS ?= --output-on-failure --timeout 300 -j $(JOBS)
 # Compiles go through ccache when it is installed (a fresh build dir then rebuilds from the cache).
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: deps configure build play test test-asan fuzz clang bench format clean
+.PHONY: deps configure build play test test-asan fuzz fuzz-long clang bench format clean
 
 deps:
 	@scripts/install-deps
@@ -42,8 +42,17 @@ clang: deps
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DDZ_FUZZ=ON -DDZ_BENCH=OFF >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target fuzz_scene_loader
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	scripts/run-fuzz build-fuzz
+
+# Deeper campaigns: every target for FUZZ_SECONDS (default 20 minutes), FUZZ_JOBS at once, at low
+# priority (docs/fuzzing.md). Corpora grow in build-fuzz/fuzz-corpus/ from one campaign to the next.
+FUZZ_LONG_SECONDS ?= 1200
+FUZZ_LONG_JOBS ?= 4
+fuzz-long: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DDZ_FUZZ=ON -DDZ_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	FUZZ_SECONDS=$(FUZZ_LONG_SECONDS) FUZZ_JOBS=$(FUZZ_LONG_JOBS) nice -n 10 scripts/run-fuzz build-fuzz
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS)
