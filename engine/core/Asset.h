@@ -39,6 +39,8 @@ public:
     // Finds a loaded asset or loads it; nullptr and an error text when it cannot.
     Asset* Load(const std::string& kind, const std::string& name, std::string& error);
     Asset* Find(const std::string& kind, const std::string& name) const;
+    // Every asset held, replaced ones included (for tests that watch for growth).
+    size_t Count() const { return assets.size() + retired.size(); }
     // Adds or replaces; returns the stored asset. A replaced asset is kept alive (unnamed) so
     // references to it stay valid.
     Asset* Add(std::unique_ptr<Asset> asset);

@@ -93,8 +93,15 @@ void TerrainRenderer::Reflect(TypeBuilder<TerrainRenderer>& t) {
     t.Message("Rebuild", &TerrainRenderer::Rebuild);
 }
 
+TerrainRenderer::~TerrainRenderer() = default;
+
 void TerrainRenderer::OnStart() {
     Rebuild();
+}
+
+void TerrainRenderer::OnDestroy() {
+    if (Ref<MeshRenderer> r = GetComponent<MeshRenderer>(); r && r->mesh.Get() == asset.get())
+        r->mesh = AssetRef<MeshAsset>();
 }
 
 const Mesh* TerrainRenderer::BuiltMesh() const {
@@ -217,10 +224,10 @@ void TerrainRenderer::Rebuild() {
         fresh->parts.push_back(part);
     }
 
-    asset = static_cast<const MeshAsset*>(AssetRegistry::Get().Add(std::move(fresh)));
     Ref<MeshRenderer> renderer = GetComponent<MeshRenderer>();
     MeshRenderer* r = renderer ? renderer.Get() : gameObject().AddComponent<MeshRenderer>();
-    r->mesh = AssetRef<MeshAsset>(const_cast<MeshAsset*>(asset));
+    r->mesh = AssetRef<MeshAsset>(fresh.get());
+    asset = std::move(fresh); // the mesh built before goes now that nothing points at it
     // Re-enabling makes the renderer rebuild its part materials for the new mesh.
     if (r->enabled()) {
         r->SetEnabled(false);

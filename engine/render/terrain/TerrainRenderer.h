@@ -9,7 +9,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
+
 #include "engine/render/RenderComponents.h"
+#include <memory>
 
 #include <memory>
 #include <string>
@@ -37,7 +39,9 @@ public:
     TerrainRenderer& operator=(const TerrainRenderer&) = delete;
 
     static void Reflect(TypeBuilder<TerrainRenderer>& t);
+    ~TerrainRenderer() override;
     void OnStart() override;
+    void OnDestroy() override;
     // Builds the mesh again from the terrain's current heights (after a change of heights).
     void Rebuild();
     void Feed(RenderList& list, const glm::vec3& eye, float farClip) override;
@@ -58,7 +62,10 @@ private:
     void BuildRing(const Terrain& terrain);
     void BuildTrees(const Terrain& terrain);
 
-    const MeshAsset* asset = nullptr; // kept by the asset registry, so no reference to it dangles
+    // Made for this terrain and owned by it, so it goes with the scene that holds it (a registry
+    // entry would outlive every reload). Only this object's MeshRenderer points at it, and that
+    // reference is cleared when this goes first.
+    std::unique_ptr<MeshAsset> asset;
     int builds = 0;
     std::shared_ptr<Texture> weights;
     std::shared_ptr<Mesh> ring;
