@@ -333,5 +333,28 @@ TEST_F(ControlsScene, AMouseClickOnATouchControlNeverTurnsTheView) {
     EXPECT_EQ(ui.ControlAt({500, 400}), area);
 }
 
+// The hook the mission's panels carry: a pause (or menu, failed, completed) panel frees the cursor
+// while it is shown, and stops asking when it is hidden or destroyed; two panels ask separately.
+TEST_F(ControlsScene, APanelFreesTheCursorWhileItShows) {
+    input.SetCursorLocked(true);
+    GameObject& pause = MakeRect(canvas, "PausePanel", {0, 0}, {400, 300});
+    pause.SetActive(false);
+    pause.AddComponent<CursorFreeWhileShown>();
+    GameObject& failed = MakeRect(canvas, "FailedPanel", {0, 0}, {400, 300});
+    failed.AddComponent<CursorFreeWhileShown>();
+    failed.SetActive(false);
+    Frame();
+    EXPECT_TRUE(Input::CursorLocked());
+    pause.SetActive(true);
+    EXPECT_FALSE(Input::CursorLocked()) << "shown: the pointer is the panel's";
+    failed.SetActive(true);
+    pause.SetActive(false);
+    EXPECT_FALSE(Input::CursorLocked()) << "the other panel still asks";
+    world.Destroy(failed);
+    Frame();
+    EXPECT_FALSE(input.CursorFreeRequested()) << "a destroyed panel stops asking";
+    EXPECT_TRUE(Input::CursorLocked());
+}
+
 } // namespace
 } // namespace dz
