@@ -13,6 +13,7 @@
 #include "bench/render/RenderBenchScene.h"
 #endif
 #if DZ_BENCH_PLAYER
+#include "bench/player/LoadScene.h"
 #include "bench/player/PlayerScene.h"
 #endif
 
@@ -46,6 +47,9 @@ const SceneEntry kScenes[] = {
     {"player", &dz::bench::RunPlayerScene, "--minutes 10",
      "player [--minutes 10] [--fps 60] [--hud 1]: the training level with scripted play; wall time and the "
      "player's cost a frame"},
+    {"load", &dz::bench::RunLoadScene, "--objects 20000",
+     "load [--objects 20000] [--runs 5]: a generated flat level of that many root objects loaded and "
+     "unloaded"},
 #endif
 };
 

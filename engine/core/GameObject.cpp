@@ -162,19 +162,15 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
 int GameObject::SiblingIndex() const {
     const auto& list = parentObject ? parentObject->childList
                                     : (templateObject ? owningWorld->templateRoots : owningWorld->roots);
-    auto it = std::find(list.begin(), list.end(), this);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    return list.IndexOf(this);
 }
 
 void GameObject::SetSiblingIndex(int index) {
     auto& list = parentObject ? parentObject->childList
                               : (templateObject ? owningWorld->templateRoots : owningWorld->roots);
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it == list.end())
+    if (list.IndexOf(this) < 0)
         return;
-    list.erase(it);
-    index = std::clamp(index, 0, static_cast<int>(list.size()));
-    list.insert(list.begin() + index, this);
+    list.Move(this, index);
     owningWorld->MarkStructureChanged();
 }
 

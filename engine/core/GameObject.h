@@ -5,6 +5,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Handle.h"
+#include "engine/core/ObjectList.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 
@@ -53,7 +54,7 @@ public:
     // Hierarchy.
     GameObject* parent() const { return parentObject; }
     GameObject& root();
-    const std::vector<GameObject*>& children() const { return childList; }
+    const std::vector<GameObject*>& children() const { return childList.View(); }
     int childCount() const { return static_cast<int>(childList.size()); }
     GameObject* GetChild(int i) const;
     GameObject* FindChild(std::string_view childName) const; // a direct child by name
@@ -82,6 +83,7 @@ public:
 
 private:
     friend class World;
+    friend class ObjectList;
     friend class Transform;
     friend class Component;
     explicit GameObject(World& w);
@@ -95,7 +97,8 @@ private:
     bool destroyPending = false;
     bool keepOnLoad = false;
     GameObject* parentObject = nullptr;
-    std::vector<GameObject*> childList;    // owned
+    ObjectList childList;                  // owned
+    size_t listSlot = 0;                   // where this is in its parent's list (or the roots)
     std::vector<Component*> componentList; // owned
 };
 

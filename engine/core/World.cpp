@@ -330,9 +330,7 @@ void World::KeepOnSceneLoad(GameObject& object) {
 void World::DetachFromParent(GameObject& obj) {
     auto& list =
         obj.parentObject ? obj.parentObject->childList : (obj.templateObject ? templateRoots : roots);
-    auto it = std::find(list.begin(), list.end(), &obj);
-    if (it != list.end())
-        list.erase(it);
+    list.Remove(&obj);
     obj.parentObject = nullptr;
     MarkStructureChanged();
 }

@@ -74,7 +74,7 @@ public:
     // systems are still there to hear of it.
     void Clear();
 
-    const std::vector<GameObject*>& Roots() const { return roots; }
+    const std::vector<GameObject*>& Roots() const { return roots.View(); }
     // Look-ups among active objects in scene order (first match).
     GameObject* FindByName(std::string_view name, bool includeInactive = false) const;
     GameObject* FindWithTag(std::string_view tag) const;
@@ -176,8 +176,8 @@ private:
     void UnloadScene();
     bool DoLoad(const std::string& file);
 
-    std::vector<GameObject*> roots;         // owned (scene objects)
-    std::vector<GameObject*> templateRoots; // owned (never run)
+    ObjectList roots;         // owned (scene objects)
+    ObjectList templateRoots; // owned (never run)
     std::vector<Component*> fixedList, updateList, lateList;
     bool callListsDirty = true;
     std::vector<Ref<Component>> startQueue;

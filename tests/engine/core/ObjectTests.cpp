@@ -51,6 +51,45 @@ TEST(ObjectTest, ChildPoseFollowsParentAndReparentingKeepsTheWorldPose) {
     ExpectNear(child.transform.eulerAngles(), {350, 270, 0});
 }
 
+// Removing a child or a root leaves a gap that the next read closes, so order is kept whatever
+// is removed, from wherever, in whatever order.
+TEST(ObjectTest, RemovingChildrenAndRootsKeepsTheOthersInOrder) {
+    World world;
+    GameObject& parent = world.CreateObject("Parent");
+    std::vector<GameObject*> kids;
+    for (int i = 0; i < 8; ++i)
+        kids.push_back(&world.CreateObject("c" + std::to_string(i), &parent));
+    auto names = [](const std::vector<GameObject*>& list) {
+        std::string s;
+        for (GameObject* o : list)
+            s += o->name + " ";
+        return s;
+    };
+    world.DestroyImmediate(*kids[2]);
+    world.DestroyImmediate(*kids[5]);
+    world.DestroyImmediate(*kids[7]); // the last
+    EXPECT_EQ(names(parent.children()), "c0 c1 c3 c4 c6 ");
+    EXPECT_EQ(parent.childCount(), 5);
+    EXPECT_EQ(kids[4]->SiblingIndex(), 3);
+    EXPECT_EQ(parent.GetChild(4), kids[6]);
+    kids[0]->SetParent(nullptr);
+    kids[6]->SetSiblingIndex(0);
+    EXPECT_EQ(names(parent.children()), "c6 c1 c3 c4 ");
+    kids[3]->SetParent(kids[1]);
+    EXPECT_EQ(names(parent.children()), "c6 c1 c4 ");
+    EXPECT_EQ(names(world.Roots()), "Parent c0 ");
+    // Many roots removed from the front, the middle and the back.
+    std::vector<GameObject*> roots;
+    for (int i = 0; i < 100; ++i)
+        roots.push_back(&world.CreateObject("r" + std::to_string(i)));
+    for (int i = 0; i < 100; i += 3)
+        world.DestroyImmediate(*roots[static_cast<size_t>(i)]);
+    ASSERT_EQ(world.Roots().size(), 2u + 66u);
+    for (size_t i = 2, expected = 1; i < world.Roots().size(); ++i, expected += expected % 3 == 1 ? 1 : 2)
+        EXPECT_EQ(world.Roots()[i]->name, "r" + std::to_string(expected));
+    EXPECT_EQ(roots[98]->SiblingIndex(), static_cast<int>(world.Roots().size()) - 1); // r99 went
+}
+
 TEST(ObjectTest, LookUpsByNameTagPathAndComponent) {
     World world;
     GameObject& player = world.CreateObject("Player");
