@@ -591,7 +591,7 @@ def terrain(size=1024, seed=7, hills=40, flat=70, trees=2000, centre=(0.5, 0.5))
                                                "flatCentre": list(centre), "flatRadius": flat,
                                                "generateTrees": trees}},
                 {"type": "TerrainCollider"},
-                {"type": "MeshRenderer", "fields": {"color": [1, 1, 1, 1]}},
+                {"type": "MeshRenderer", "fields": {"color": [1, 1, 1, 1], "castShadows": False}},
                 {"type": "TerrainRenderer"}]}
 
 
