@@ -32,7 +32,7 @@ std::function<void(SoldierHealth&)>& SoldierHealth::KillHandler() {
 
 void SoldierHealth::Reflect(TypeBuilder<SoldierHealth>& t) {
     DZ_FIELDS(t, health, ragdollBodies, collidersToEnable, switchOffOnDeath, figure, ragdoll, hitBoxes,
-              hitBoxMultipliers, lastDamage, hits, dead);
+              hitBoxMultipliers, hitBoxBodies, lastDamage, hits, dead);
     t.Operation("TakeDamage", &SoldierHealth::TakeDamage);
     t.Message("ApplyDamage", &SoldierHealth::ApplyDamage);
     t.Message("Damage", &SoldierHealth::Damage);
@@ -52,6 +52,11 @@ void SoldierHealth::OnCreate() {
             box = part->AddComponent<SoldierHitBox>();
         box->multiplier = i < hitBoxMultipliers.size() ? hitBoxMultipliers[i] : 1.0f;
         box->health = this;
+        if (hitBoxBodies && !part->GetComponent<Rigidbody>()) {
+            Rigidbody* body = part->AddComponent<Rigidbody>();
+            body->SetKinematic(true);
+            body->useGravity = false;
+        }
     }
 }
 

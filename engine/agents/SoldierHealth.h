@@ -41,6 +41,9 @@ public:
     // SoldierHitBox with the multiplier at the same index (a missing path is reported).
     std::vector<std::string> hitBoxes;
     std::vector<float> hitBoxMultipliers;
+    // Each of those hit boxes also gets a kinematic body (unless it has one), so blasts that hurt
+    // what has a body reach it, and a soldier is no static cover for another.
+    bool hitBoxBodies = true;
     float lastDamage = 0.0f; // the last hit taken, after its multiplier
     int hits = 0;            // hits taken
     bool dead = false;       // set by the first killing hit

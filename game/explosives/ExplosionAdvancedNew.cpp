@@ -1,5 +1,6 @@
 #include "game/explosives/ExplosionAdvancedNew.h"
 
+#include "engine/agents/AgentsSystem.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -62,6 +63,8 @@ void ExplosionAdvancedNew::OnStart() {
             struck->AddExplosionForce(explosionPower, c, r, 0.0f, ForceMode::Force);
         }
     }
+    // The soldiers hear it twice as far as a shot.
+    AgentsSystem::ReportNoise(world(), c, 2.0f);
     world().Destroy(gameObject(), explosionTimeout);
 }
 

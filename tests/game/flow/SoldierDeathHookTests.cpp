@@ -15,6 +15,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/Messages.h"
+#include "game/explosives/ExplosionAdvancedNew.h"
 #include "game/flow/SoldierDeathHook.h"
 #include "game/player/HealthControllerPlayer.h"
 
@@ -80,6 +81,25 @@ TEST_F(SoldierWorld, OneGrenadeKillsThreeSoldiersAndCountsThree) {
         EXPECT_TRUE(s->FindChild("Ragdoll")->activeSelf());
         EXPECT_FALSE(s->FindChild("Figure")->activeSelf());
     }
+}
+
+TEST_F(SoldierWorld, ThePlayersBlastHurtsASoldierInReachAndNotOneBehindAWall) {
+    GameObject& open = Spawn("SoldierRifleman", {1.2f, 0, 0});
+    GameObject& sheltered = Spawn("SoldierRifleman", {-1.4f, 0, 0});
+    GameObject& wall = world.CreateObject("Wall");
+    wall.transform.SetPosition({-0.7f, 1.5f, 0});
+    wall.AddComponent<BoxCollider>()->size = {0.2f, 3, 4};
+    Run(0.1);
+    GameObject& blast = world.CreateObject("Explosion");
+    blast.transform.SetPosition({0, 0.9f, 0});
+    auto* e = blast.AddComponent<ExplosionAdvancedNew>();
+    e->explosionRadius = 6;
+    e->explosionDamage = 80;
+    Run(0.05);
+    EXPECT_LT(open.GetComponent<SoldierHealth>()->health, 100.0f)
+        << "its hit boxes have bodies the blast reaches";
+    EXPECT_FLOAT_EQ(sheltered.GetComponent<SoldierHealth>()->health, 100.0f);
+    EXPECT_NE(open.GetComponent<SoldierAgent>()->state, SoldierState::Patrol) << "and it heard the blast";
 }
 
 TEST_F(SoldierWorld, TheRagdollTakesTheFiguresPlaceAndKeepsItsVelocity) {
