@@ -1,0 +1,100 @@
+// Takes the weapons' pictures for docs/: the range, scripted input, an offscreen renderer.
+//
+//   build/bin/dropzone-weapon-shots [OUTPUT_DIR]   (default docs/images)
+//
+// weapons_hip.png: the light machine gun firing from the hip at the wall bay (flash, shells,
+// tracers, marks); weapons_aim.png: the assault rifle aimed down its sights at the 25-unit row;
+// weapons_scope.png: the sniper rifle's scope.
+#include "app/EngineSetup.h"
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "game/weapons/GunRack.h"
+#include "game/weapons/ScriptWeapon.h"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace dz;
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kDt = 1.0 / 60.0;
+
+struct Shot {
+    const char* file;
+    int gun;
+    float turn;   // "Mouse X" for the first frames: a turn toward the bay
+    bool aim;     // hold Fire2
+    bool fire;    // hold Fire1
+    int frames;   // frames before the picture may be taken
+    bool onFlash; // and then wait for a frame whose flash shows
+};
+
+bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
+    EngineRuntime runtime(EngineOptions{true, &renderer});
+    if (!runtime.Ready())
+        return false;
+    renderer.SetTargetSize({kWidth, kHeight});
+    runtime.UI().SetScreenSize(kWidth, kHeight);
+    Screen::SetSize(kWidth, kHeight);
+    World& world = runtime.GetWorld();
+    if (!world.LoadSceneNow(world.SceneFileOf("range")))
+        return false;
+    if (GameObject* rack = world.FindByName("GunRack"))
+        rack->GetComponent<GunRack>()->gun = s.gun;
+    ScriptedInput& script = runtime.Input().Script();
+    world.RunFrame(kDt);
+    script.SetAxis("Mouse X", s.turn);
+    for (int i = 0; i < 10; ++i)
+        world.RunFrame(kDt);
+    script.SetAxis("Mouse X", 0);
+    for (int i = 0; i < 60; ++i)
+        world.RunFrame(kDt);
+    if (s.aim)
+        script.Hold("Fire2");
+    if (s.fire)
+        script.Hold("Fire1");
+    for (int i = 0; i < s.frames; ++i)
+        world.RunFrame(kDt);
+    ScriptWeapon* weapon = world.FindByName("GunRack")->GetComponent<GunRack>()->Current();
+    for (int i = 0; s.onFlash && weapon && i < 60; ++i) {
+        if (weapon->muzzleFlashRenderer && weapon->muzzleFlashRenderer->enabled())
+            break;
+        world.RunFrame(kDt);
+    }
+    const std::string path = dir + "/" + s.file;
+    if (!renderer.SaveScreenshot(path))
+        return false;
+    std::printf("dropzone-weapon-shots: %s\n", path.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string dir = argc > 1 ? argv[1] : "docs/images";
+    auto context = GraphicsContext::CreateOffscreen();
+    if (!context) {
+        std::fprintf(stderr, "dropzone-weapon-shots: no offscreen OpenGL context\n");
+        return 2;
+    }
+    Renderer renderer(*context);
+    if (!renderer.IsReady())
+        return 2;
+    const Shot shots[] = {
+        {"weapons_hip.png", 5, -0.9f, false, true, 16, true},
+        {"weapons_aim.png", 2, 0.0f, true, false, 40, false},
+        {"weapons_scope.png", 4, 0.0f, true, false, 90, false},
+    };
+    for (const Shot& s : shots)
+        if (!Take(renderer, s, dir))
+            return 1;
+    return 0;
+}
