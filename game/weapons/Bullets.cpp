@@ -94,6 +94,7 @@ void BulletNew::SetUp(std::span<const float> info) {
     speed = info[5];
     if (info[3] == 0.0f)
         bulletGravity = speed / 25.0f;
+    armed = true;
     direction = SpreadDrift(transform(), spread);
     newPos = oldPos = transform().position();
     velocity = speed * transform().forward();
@@ -103,6 +104,9 @@ void BulletNew::SetUp(std::span<const float> info) {
 }
 
 void BulletNew::OnUpdate() {
+    // A bullet whose SetUp never came lives on where it is; its empty budget does not remove it.
+    if (!armed)
+        return;
     const float dt = Time::DeltaTime();
     newPos += (velocity + direction) * dt;
     const glm::vec3 d = newPos - oldPos;
@@ -175,7 +179,7 @@ void BulletNew::PlaceMark(const RaycastHit& h, int typeOfProjectile) {
 void BulletNew::Reflect(TypeBuilder<BulletNew>& t) {
     DZ_FIELDS(t, damage, maxHits, bulletGravity, impactForce, speed, destroyBulletAfter, velocity, newPos,
               oldPos, hasHit, direction, spread, hitType, bulletMarksTemplate, id, id2, rotate,
-              bulletRotation, layerMask, penetrated);
+              bulletRotation, layerMask, penetrated, armed);
     t.ScratchRefs(&BulletNew::hit);
     t.Message(msg::SetUp, &BulletNew::SetUp);
 }

@@ -73,6 +73,7 @@ public:
 
 private:
     bool penetrated = false;
+    bool armed = false; // SetUp arrived: until then the bullet neither moves nor counts its budget
 
 public:
     void OnCreate() override;

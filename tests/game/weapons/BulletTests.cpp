@@ -99,10 +99,11 @@ TEST_F(BulletWorld, AnAdvancedBulletFallsAfterEachMove) {
 TEST_F(BulletWorld, TooFewSetUpValuesAreReportedAndTheShotStays) {
     LogCapture log;
     BulletNew* bullet = nullptr;
-    GameObject& b = Fire(bullet, {10, 50, 6});
+    Ref<GameObject> b = &Fire(bullet, {10, 50, 6});
     Frames(10);
     EXPECT_TRUE(log.Contains("Round: BulletNew.SetUp needs 6 values, got 3"));
-    EXPECT_EQ(b.transform.position(), glm::vec3(0.0f));
+    ASSERT_TRUE(b) << "a bullet without its set-up values lives on";
+    EXPECT_EQ(b->transform.position(), glm::vec3(0.0f));
 }
 
 // Walls of cost 2, 5 units apart; speed 100 at 64 fps is 1.56 units a frame, so each wall is met
