@@ -179,8 +179,14 @@ DZ_MESSAGE(Action,             Int,        Broadcast, Required, "use code; the u
 DZ_MESSAGE(Enable,             None,       Broadcast, Required, "none",              Types("OnEnabledExpoladNew"));
 
 // ---- flow: level, menus, HUD, score ----
-DZ_MESSAGE(PlayerParashotOpen, None,       ToObject,  Optional, "none",              NotBuilt("LevelManager"));
-DZ_MESSAGE(OffHelp,            None,       ToObject,  Optional, "none",              NotBuilt("LevelManager"));
+DZ_MESSAGE(PlayerParashotOpen, None,       ToObject,  Optional, "none",              Types("LevelManager"));
+DZ_MESSAGE(OffHelp,            None,       ToObject,  Optional, "none",              Types("LevelManager"));
+// The level's panel buttons (the interface sends them by name).
+DZ_MESSAGE(PauseButton,        None,       ToObject,  Required, "none",              Types("LevelManager"));
+DZ_MESSAGE(RestartButton,      None,       ToObject,  Required, "none",              Types("LevelManager"));
+DZ_MESSAGE(HomeButton,         None,       ToObject,  Required, "none",              Types("LevelManager"));
+DZ_MESSAGE(NextButton,         None,       ToObject,  Required, "none",              Types("LevelManager"));
+DZ_MESSAGE(RateUsButton,       None,       ToObject,  Required, "none",              Types("LevelManager"));
 DZ_MESSAGE(addScore,           Int,        ToObject,  Optional, "points",            Types("ManagerScore"));
 DZ_MESSAGE(DecreaseScore,      Int,        ToObject,  Optional, "points",            Types("ManagerScore"));
 DZ_MESSAGE(DrawCrosshair,      None,       ToObject,  Optional, "none",              Types("ManagerScore"));

@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/render/EffectComponents.h"
 #include "game/Messages.h"
+#include "game/flow/LevelManager.h"
 #include "game/vehicles/HelicopterControllerNew.h"
 #include "game/vehicles/UseHelicopterScript.h"
 
@@ -60,8 +61,10 @@ void HelicopterHealthNew::Detonate() {
     if (GameObject* whole = gameObject().parent()) {
         world().Destroy(*whole);
     }
-    // The mission manager's failed-level call belongs here; a scene without one just goes on.
     Log::Info("helicopter destroyed: the mission is failed");
+    if (LevelManager* level = LevelManager::m_instance.Get()) {
+        level->PlayerFaildLevel();
+    }
 }
 
 void HelicopterHealthNew::Reflect(TypeBuilder<HelicopterHealthNew>& t) {

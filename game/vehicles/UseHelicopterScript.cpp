@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/Messages.h"
+#include "game/flow/LevelManager.h"
 #include "game/vehicles/HelicopterControllerNew.h"
 
 namespace dz {
@@ -50,7 +51,9 @@ Routine UseHelicopterScript::Action(int useVehicle) {
             rb->SetKinematic(false);
             rb->isKinematic = false;
         }
-        // The mission's reach-the-helicopter objective is reported to its manager.
+        if (LevelManager* level = LevelManager::m_instance.Get()) {
+            level->PlayerInHeli();
+        }
         if (player && body) {
             player->transform.SetRotation(YawOf(body->transform.rotation()));
             player->transform.SetPosition(transform().position() + glm::vec3(2, 0, 0));

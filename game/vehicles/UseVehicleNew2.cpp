@@ -8,6 +8,7 @@
 #include "engine/vehicles/RaycastCar.h"
 #include "game/Messages.h"
 #include "game/flow/HUDManager.h"
+#include "game/flow/LevelManager.h"
 
 namespace dz {
 
@@ -50,7 +51,9 @@ Routine UseVehicleNew2::Action(int useVehicle) {
             body->SetKinematic(false);
             body->isKinematic = false;
         }
-        // The mission's touch panel for driving comes with the mission manager.
+        if (LevelManager* level = LevelManager::m_instance.Get()) {
+            level->CarControls();
+        }
         if (GameObject* cam = CarCamera.Get()) {
             cam->SetParent(nullptr);
             cam->SetActive(true);
@@ -63,6 +66,9 @@ Routine UseVehicleNew2::Action(int useVehicle) {
             player->SetParent(&gameObject()); // keeps its offset: it rides along
         }
         inCar = true;
+        if (LevelManager* level = LevelManager::m_instance.Get()) {
+            level->PlayerInCar();
+        }
         co_await WaitSeconds{0.4};
         waitTime = false;
         if (OffScreenIndicator* ind = indicator.Get()) {
@@ -72,6 +78,9 @@ Routine UseVehicleNew2::Action(int useVehicle) {
         if (body) {
             body->SetKinematic(true);
             body->isKinematic = true;
+        }
+        if (LevelManager* level = LevelManager::m_instance.Get()) {
+            level->NormalControls();
         }
         if (player) {
             player->SetActive(true);

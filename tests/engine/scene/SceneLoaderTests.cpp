@@ -145,12 +145,14 @@ TEST_F(SceneLoaderTest, BadDataFailsCleanlyWithAnErrorNamingFileObjectComponentA
 }
 
 TEST_F(SceneLoaderTest, TheSceneListLoadsByIndexAtTheEndOfTheFrame) {
-    ASSERT_FALSE(world.SceneList().empty());
-    world.LoadScene(0);
+    // The engine's own test scene, wherever the game's list puts it (its first scenes are game levels).
+    const int index = world.SceneIndexOf("default");
+    ASSERT_GE(index, 0);
+    world.LoadScene(index);
     EXPECT_TRUE(world.Roots().empty());
     world.RunFrame(0.016);
     EXPECT_NE(world.FindByPath("Ground"), nullptr);
-    EXPECT_EQ(world.ActiveSceneIndex(), 0);
+    EXPECT_EQ(world.ActiveSceneIndex(), index);
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+// The HUD's displays on the mission test level through the real runner: the damage overlay, the
+// rounds text, the buy-point text, the vehicle canvas, and the HUD without a player.
+
+#include "tests/game/flow/MissionScenario.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dz {
+namespace {
+
+using namespace test;
+
+float Opacity(const ScenarioOutput& out, int frame, const std::string& path, const std::string& component) {
+    const json& c = out.Probe(frame, path, component, "color");
+    return c.is_array() ? c[3].get<float>() : -1e9f;
+}
+
+TEST(HUD, DamageOverlayIsClearUntilAHitHalfRightAfterItAndFullAfterAHurtingFall) {
+    json s = Mission(300);
+    Probe(s, 20, "HUDCanvas/Damage", "UIImage", "color");
+    At(s, 30, "send",
+       {{"path", "Player"}, {"message", "ApplyDamage"}, {"arg", 10.0}, {"delivery", "upward"}});
+    Probe(s, 30, "HUDCanvas/Damage", "UIImage", "color");
+    Probe(s, 150, "HUDCanvas/Damage", "UIImage", "color");
+    At(s, 200, "send", {{"path", "Player"}, {"message", "PlayerFallDamage"}, {"arg", 10}});
+    Probe(s, 200, "HUDCanvas/Damage", "UIImage", "color");
+    Probe(s, 20, "HUDCanvas/HitCross", "UIImage", "color");
+    Probe(s, 20, "HUDCanvas/Health", "UIText", "text");
+    const ScenarioOutput out = RunMission(s, "hud-damage");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    EXPECT_LE(Opacity(out, 20, "HUDCanvas/Damage", "UIImage"), 0.0f);
+    EXPECT_NEAR(Opacity(out, 30, "HUDCanvas/Damage", "UIImage"), 0.5f, 0.02f);
+    EXPECT_LE(Opacity(out, 150, "HUDCanvas/Damage", "UIImage"), 0.0f);
+    EXPECT_GE(Opacity(out, 200, "HUDCanvas/Damage", "UIImage"), 1.0f);
+    // The test level has no score manager: the hit marker is left as the scene set it.
+    EXPECT_EQ(Opacity(out, 20, "HUDCanvas/HitCross", "UIImage"), 0.0f);
+    EXPECT_EQ(Text(out, 20, "HUDCanvas/Health"), "200"); // the hit points
+}
+
+TEST(HUD, RoundsShowForAWeaponThatShowsThemAndDashesOtherwise) {
+    json s = Mission(20);
+    Probe(s, 5, "HUDCanvas/Ammo", "UIText", "text");
+    Set(s, 10, "Player", "WeaponsPlayer", "showAmmo", false);
+    Probe(s, 10, "HUDCanvas/Ammo", "UIText", "text");
+    const ScenarioOutput out = RunMission(s, "hud-ammo");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    EXPECT_EQ(Text(out, 5, "HUDCanvas/Ammo"), "<size=30><color=#FFF24D>30</color></size>");
+    EXPECT_EQ(Text(out, 10, "HUDCanvas/Ammo"), "__  / __");
+}
+
+// The buy-point text says "Not enough money" only when the price is above the player's score
+// (the test level has none: 0).
+TEST(HUD, WeaponInformationForPickupsAndBuyPoints) {
+    struct Case {
+        bool pickup, inUse;
+        int price;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {true, false, 0, "<size=8>Rifle</size>"},
+        {true, true, 0, "Rifle is already equipped"},
+        {false, false, 500, "Rifle \n Not enough money   [ Price = 500 ] "},
+        {false, false, 0, "Rifle \n [ Price = 0 ] "},
+    };
+    for (const Case& c : cases) {
+        json s = Mission(4);
+        Set(s, 1, "Player", "WeaponsPlayer", "showInfo", true);
+        Set(s, 1, "Player", "WeaponsPlayer", "pickupGUI", c.pickup);
+        Set(s, 1, "Player", "WeaponsPlayer", "wepInUseGUI", c.inUse);
+        Set(s, 1, "Player", "WeaponsPlayer", "textWepName", "Rifle");
+        Set(s, 1, "Player", "WeaponsPlayer", "wepPrice", c.price);
+        Probe(s, 2, "HUDCanvas/WeaponInfo", "UIText", "text");
+        const ScenarioOutput out = RunMission(s, "hud-info");
+        ASSERT_EQ(out.exitCode, 0) << out.error;
+        EXPECT_EQ(Text(out, 2, "HUDCanvas/WeaponInfo"), c.expected);
+    }
+}
+
+// In the helicopter (the car stays parked) the vehicle canvas stays on; getting out brings the
+// on-foot canvas back.
+TEST(HUD, TheVehicleCanvasStaysOnInTheHelicopterOfASceneWithACarToo) {
+    json s = Mission(200);
+    At(s, 10, "call",
+       {{"path", "Helicopter/HeliBody"},
+        {"component", "UseHelicopterScript"},
+        {"method", "Action"},
+        {"args", {1}}});
+    Probe(s, 100, "VehicleCanvas", "Canvas", "enabled");
+    Probe(s, 100, "HUDCanvas", "Canvas", "enabled");
+    Probe(s, 100, "HUDCanvas/RootCross", "GameObject", "active");
+    At(s, 120, "call",
+       {{"path", "Helicopter/HeliBody"},
+        {"component", "UseHelicopterScript"},
+        {"method", "Action"},
+        {"args", {2}}});
+    Probe(s, 180, "VehicleCanvas", "Canvas", "enabled");
+    Probe(s, 180, "HUDCanvas", "Canvas", "enabled");
+    const ScenarioOutput out = RunMission(s, "hud-vehicle");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    EXPECT_EQ(out.Probe(100, "VehicleCanvas", "Canvas", "enabled"), true);
+    EXPECT_EQ(out.Probe(100, "HUDCanvas", "Canvas", "enabled"), false);
+    EXPECT_EQ(out.Probe(100, "HUDCanvas/RootCross", "GameObject", "active"), false);
+    EXPECT_EQ(out.Probe(180, "VehicleCanvas", "Canvas", "enabled"), false);
+    EXPECT_EQ(out.Probe(180, "HUDCanvas", "Canvas", "enabled"), true);
+}
+
+TEST(HUD, WithoutAPlayerTheHUDIsOffAndStaysSo) {
+    const json scene = {
+        {"name", "hud-alone"},
+        {"objects",
+         {{{"name", "Main"}, {"components", {{{"type", "Canvas"}}}}},
+          {{"name", "Info"},
+           {"components", {{{"type", "UIRect"}}, {{"type", "UIText"}, {"fields", {{"text", "kept"}}}}}}},
+          {{"name", "HUD"},
+           {"components",
+            {{{"type", "HUDManager"}, {"fields", {{"HUD_Main", "Main"}, {"Ammo", "Info"}}}}}}}}}};
+    json s = {{"scene", scene}, {"frames", 10}, {"timeline", json::array()}};
+    Probe(s, 9, "Main", "Canvas", "enabled");
+    Probe(s, 9, "Info", "UIText", "text");
+    const ScenarioOutput out = RunMission(s, "hud-alone");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    EXPECT_EQ(out.Probe(9, "Main", "Canvas", "enabled"), false);
+    EXPECT_EQ(Text(out, 9, "Info"), "kept");
+}
+
+} // namespace
+} // namespace dz
