@@ -3,6 +3,8 @@
 #include "engine/agents/SoldierHealth.h"
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/World.h"
+#include "engine/ui/OffScreenIndicator.h"
 
 #include <vector>
 
@@ -40,6 +42,8 @@ void SoldierDeathHook::Run(SoldierHealth& health) {
     (void)installed;
     if (RemoveFromIndicator())
         RemoveFromIndicator()(health.transform());
+    else if (Ref<OffScreenIndicator> indicator = health.world().FindComponent<OffScreenIndicator>())
+        indicator->RemoveIndicator(health.transform()); // a death, not a frame: the look-up is fine
     if (!health.enabled())
         return;
     health.MakeRagdoll(health.Velocity());

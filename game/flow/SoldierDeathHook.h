@@ -9,8 +9,8 @@
 //   4. its aim (the brain), its clips and animator and its gun switch off;
 //   5. the kill is counted for the mission;
 //   6. the health switches off.
-// The indicator and the mission are reached through the two hooks below, which they set when
-// they exist; until then those calls are skipped.
+// The mission is reached through the hook below, which it sets when it exists; until then that
+// call is skipped. The indicator is the scene's OffScreenIndicator unless RemoveFromIndicator is set.
 
 #include <functional>
 
@@ -23,7 +23,7 @@ class SoldierDeathHook {
 public:
     static void Run(SoldierHealth& health);
 
-    // Removes one target (by its transform) from the off-screen indicator.
+    // Removes one target (by its transform) from the off-screen indicator; empty: the scene's.
     static std::function<void(Transform&)>& RemoveFromIndicator();
     // The mission's kill count (LevelManager.PlayerKilledAnEnemy).
     static std::function<void()>& PlayerKilledAnEnemy();

@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/ui/OffScreenIndicator.h"
 #include "game/Messages.h"
 #include "game/explosives/ExplosionAdvancedNew.h"
 #include "game/flow/SoldierDeathHook.h"
@@ -48,13 +49,17 @@ struct SoldierWorld : ::testing::Test {
 
 TEST_F(SoldierWorld, TwoHitsInTheKillingFrameCountOneDeath) {
     GameObject& s = Spawn("SoldierRifleman", {0, 0, 0});
+    auto* indicator = world.CreateObject("Indicator").AddComponent<OffScreenIndicator>();
+    indicator->AddIndicator(s, 0);
     Run(0.1);
+    ASSERT_TRUE(indicator->Has(s.transform));
     GameObject* head = s.FindDescendant("Figure/Hips/Spine/Head");
     ASSERT_NE(head, nullptr);
     ASSERT_TRUE(head->GetComponent<SoldierHitBox>()) << "made from the template's hitBoxes";
     Send(msg::ApplyDamage, *head, MessageArg(30.0f)); // × 4: 120
     Send(msg::ApplyDamage, *head, MessageArg(30.0f));
     EXPECT_EQ(SoldierDeathHook::KillsCounted(), 1);
+    EXPECT_FALSE(indicator->Has(s.transform)) << "off the indicator's targets";
     auto health = s.GetComponent<SoldierHealth>();
     EXPECT_FALSE(health->enabled());
     EXPECT_FALSE(s.GetComponent<SoldierAgent>()->enabled());
