@@ -10,6 +10,7 @@
 #include "engine/core/Routine.h"
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace dz {
@@ -106,12 +107,14 @@ template <class T> void RegisterComponentType(const char* name) {
         refsChecked = true;
         detail::ProbedRefs().clear();
         detail::refProbeOn = true;
-        T* made = new T();
+        // Held until the check passes: a refused type's probe instance must not leak when the
+        // assert handler throws.
+        std::unique_ptr<T> made(new T());
         detail::refProbeOn = false;
         std::vector<const void*> refs;
         refs.swap(detail::ProbedRefs());
-        CheckRefsReflected(*TypeRegistry::Get().Find(typeid(T)), made, sizeof(T), refs);
-        return static_cast<Component*>(made);
+        CheckRefsReflected(*TypeRegistry::Get().Find(typeid(T)), made.get(), sizeof(T), refs);
+        return static_cast<Component*>(made.release());
     };
     info.copy = [](const Component& src) {
         return static_cast<Component*>(new T(static_cast<const T&>(src)));
