@@ -37,7 +37,17 @@ TEST(CarFigures, FromRestTo50KmhWithin5Seconds) {
     DriveCarAlone(s, kStart);
     At(s, kStart, "axis", {{"Vertical", 1.0}});
     ProbeEvery(s, kStart, kStart + 301, 1, CarProbes());
+    for (int f : {kStart + 5, kStart + 100})
+        At(s, f, "probe",
+           json::array({Probe("Car/EngineSound", "AudioSource", "pitch"), Probe(kCar, kRC, "rpm")}));
     ScenarioOutput out = RunVehicles(s, "car_accelerate");
+    // The engine sound's pitch follows the revs: 0.6 at idle (800) up to 2.0 at 6800.
+    for (int f : {kStart + 5, kStart + 100}) {
+        const float rpm = out.Number(f, kCar, kRC, "rpm");
+        EXPECT_NEAR(out.Number(f, "Car/EngineSound", "AudioSource", "pitch"),
+                    0.6f + 1.4f * (rpm - 800.0f) / 6000.0f, 0.02f);
+    }
+    EXPECT_GT(out.Number(kStart + 100, kCar, kRC, "rpm"), out.Number(kStart + 5, kCar, kRC, "rpm"));
     int reached = -1;
     for (int f = kStart; f <= kStart + 300 && reached < 0; ++f)
         if (out.Number(f, kCar, kRC, "kmh") >= 50.0f)

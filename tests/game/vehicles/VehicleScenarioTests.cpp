@@ -60,6 +60,8 @@ TEST(CarUse, LeavingPutsThePlayerWhereItRodeAndMarksTheCar) {
     At(s, 100, "probe", json::array({Probe("Canvas/OffScree", "OffScreenIndicator", "targetCount")}));
     At(s, 130, "press", json::array({"E"}));
     At(s, 160, "axis", {{"Vertical", 1.0}});
+    At(s, 299, "probe",
+       json::array({Probe("CarCamera", "Transform", "position"), Probe(kCar, "Transform", "position")}));
     At(s, 300, "axis", {{"Vertical", 0.0}});
     At(s, 300, "hold", json::array({"Space"}));
     At(s, 420, "probe",
@@ -80,6 +82,16 @@ TEST(CarUse, LeavingPutsThePlayerWhereItRodeAndMarksTheCar) {
     const float carZ = out.Axis(420, kCar, "Transform", "position", 2);
     EXPECT_GT(carZ - (-45.0f), 15.0f) << "the car should have been driven forward";
     EXPECT_LT(out.Number(420, kCar, "RaycastCar", "kmh"), 1.0f);
+    // While driving, the car's own camera (unparented) follows 7.5 behind the point 1.6 above it.
+    float d2 = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float d = out.Axis(299, "CarCamera", "Transform", "position", a) -
+                        out.Axis(299, kCar, "Transform", "position", a) - (a == 1 ? 1.6f : 0.0f);
+        d2 += d * d;
+    }
+    EXPECT_NEAR(std::sqrt(d2), 7.5f, 0.3f);
+    EXPECT_LT(out.Axis(299, "CarCamera", "Transform", "position", 2),
+              out.Axis(299, kCar, "Transform", "position", 2));
     EXPECT_EQ(out.Probe(440, kCar, kUse, "inCar"), false);
     // The player rode at its offset beside the car (2.4 units to its right when it got in).
     const float px = out.Axis(440, "Player", "Transform", "position", 0);
