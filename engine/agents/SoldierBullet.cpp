@@ -10,6 +10,7 @@ namespace dz {
 
 void SoldierBullet::Reflect(TypeBuilder<SoldierBullet>& t) {
     DZ_FIELDS(t, damageMessage, damage, range, tracerTime, reuse, layerMask, hit, hitPoint, struck);
+    t.NamesMessage("damageMessage");
 }
 DZ_REGISTER_COMPONENT(SoldierBullet)
 

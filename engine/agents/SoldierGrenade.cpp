@@ -16,6 +16,7 @@ namespace dz {
 void SoldierGrenade::Reflect(TypeBuilder<SoldierGrenade>& t) {
     DZ_FIELDS(t, fuseTime, blastRadius, damage, damageMessage, blastForce, noiseLoudness, explosionEffect,
               armed, exploded, landed, landedPoint, fuseLeft, victims);
+    t.NamesMessage("damageMessage");
     t.Operation("Throw", &SoldierGrenade::Throw);
     t.Operation("Explode", &SoldierGrenade::Explode);
 }

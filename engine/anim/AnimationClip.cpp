@@ -2,6 +2,7 @@
 
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
 #include "engine/math/Rotation.h"
 
 #include <nlohmann/json.hpp>
@@ -303,6 +304,9 @@ ClipPtr ReadClip(const nlohmann::json& doc, const std::string& source) {
             e.time = std::clamp(time, 0.0f, std::max(clip->length, 0.0f));
             e.function = ej["function"].get<std::string>();
             e.message = InternMessage(e.function);
+            // A misspelt function would reach nobody and say nothing: say it once, at load.
+            if (!TypeRegistry::Get().AnyTypeReceives(e.function))
+                Warn(source, where + ": no component type receives the function '" + e.function + "'");
             if (const auto f = ej.find("float"); f != ej.end()) {
                 if (JsonFloat(*f, e.floatParameter)) {
                     e.hasFloat = true;

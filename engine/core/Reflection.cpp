@@ -112,6 +112,16 @@ TypeInfo& TypeRegistry::Add(std::string name, std::type_index id) {
     return *p;
 }
 
+bool TypeRegistry::AnyTypeReceives(std::string_view message) const {
+    const MessageId id = FindMessage(message);
+    if (!id)
+        return false;
+    for (const TypeInfo* t : ordered)
+        if (t->FindReceiver(id))
+            return true;
+    return false;
+}
+
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
     auto it = byName.find(std::string(name));
     return it == byName.end() ? nullptr : it->second;

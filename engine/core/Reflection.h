@@ -87,6 +87,9 @@ struct FieldInfo {
     std::string name;
     FieldDesc desc;
     bool readOnly = false;
+    // A string field holding a message's name (a button's handler, a bullet's damage message):
+    // the loader checks that some registered type receives it.
+    bool namesMessage = false;
     std::function<Value(const void* target)> get;
     // Returns false and fills error when the value does not fit the field.
     std::function<bool(void* target, const Value& value, std::string& error)> set;
@@ -164,6 +167,9 @@ public:
     const TypeInfo* Find(std::string_view name) const;
     const TypeInfo* Find(std::type_index id) const;
     const std::vector<TypeInfo*>& All() const { return ordered; }
+    // Whether any registered type has a receiver for the message (by name; false when nothing
+    // ever interned it).
+    bool AnyTypeReceives(std::string_view message) const;
 
 private:
     std::vector<std::unique_ptr<TypeInfo>> owned;
@@ -355,6 +361,14 @@ public:
     template <class C, class F> TypeBuilder& InternalRef(F C::*member) {
         static_assert(IsRefField<F>::value, "InternalRef takes a Ref or a list of Refs");
         info.internalRefs.push_back(MakeField({}, member));
+        return *this;
+    }
+
+    // Marks an already registered string field as naming a message (FieldInfo::namesMessage).
+    TypeBuilder& NamesMessage(std::string_view field) {
+        for (FieldInfo& f : info.fields)
+            if (f.name == field)
+                f.namesMessage = true;
         return *this;
     }
 

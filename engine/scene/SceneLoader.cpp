@@ -160,6 +160,12 @@ public:
             };
             if (!JsonToValue(*p.value, p.field->desc, resolver, v, error) || !p.field->set(target, v, error))
                 return Fail(Context(p) + ": " + error), false;
+            // A misspelt handler would reach nobody and say nothing: say it once, at load.
+            if (const std::string* name = v.As<std::string>(); p.field->namesMessage && name &&
+                                                               !name->empty() &&
+                                                               !TypeRegistry::Get().AnyTypeReceives(*name))
+                Log::Error(label + ": " + Context(p) + ": no component type receives the message '" + *name +
+                           "'");
         }
         pending.clear();
         return true;

@@ -98,6 +98,7 @@ void UIButton::OnUpdate() {
 
 void UIButton::Reflect(TypeBuilder<UIButton>& t) {
     DZ_FIELDS(t, interactable, target, method, argument, normalColor, pressedColor, disabledColor);
+    t.NamesMessage("method");
     // A click by message ("OnClick"), as the scenario timeline and other components send it.
     t.Message("OnClick", &UIButton::Click);
 }
@@ -156,6 +157,7 @@ void UISlider::SetFromPointer(const PointerEvent& e) {
 
 void UISlider::Reflect(TypeBuilder<UISlider>& t) {
     DZ_FIELDS(t, interactable, value, minValue, maxValue, wholeNumbers, fillRect, handleRect, target, method);
+    t.NamesMessage("method");
 }
 
 // ---- input field ----
@@ -229,6 +231,7 @@ void UIInputField::OnLateUpdate() {
 
 void UIInputField::Reflect(TypeBuilder<UIInputField>& t) {
     DZ_FIELDS(t, interactable, text, characterLimit, textObject, placeholder, target, method);
+    t.NamesMessage("method");
     t.Message("OnClick", &UIInputField::FocusByClick);
 }
 

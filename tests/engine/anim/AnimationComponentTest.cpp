@@ -99,6 +99,42 @@ TEST(AnimationComponent, SamplesBonesAndFieldsAtTheAnimationPointAndCallsEventMe
     EXPECT_NEAR(copy.FindChild("arm")->transform.localPosition().x, 4 * (0.25f + 1.0f / 60.0f), 1e-3f);
 }
 
+TEST(AnimationComponent, ReadoutsNameTheLeadingClipAndAnUnreceivedEventIsLoggedAtLoad) {
+    World w;
+    Zombie z = MakeZombie(w);
+    const TypeInfo& type = z.anim->Type();
+    auto read = [&](const char* name) {
+        const FieldInfo* f = type.FindReadout(name);
+        EXPECT_NE(f, nullptr) << name;
+        return f ? f->get(z.anim) : Value();
+    };
+    EXPECT_EQ(*read("playing").As<std::string>(), "") << "nothing plays yet";
+    ASSERT_TRUE(z.anim->Play("swing"));
+    for (int i = 0; i < 15; ++i)
+        w.RunFrame(1.0 / 60.0);
+    EXPECT_EQ(*read("playing").As<std::string>(), "swing");
+    double d = 0;
+    ASSERT_TRUE(read("playingTime").AsNumber(d));
+    EXPECT_NEAR(d, 0.25, 1e-4);
+    ASSERT_TRUE(read("playingWeight").AsNumber(d));
+    EXPECT_EQ(d, 1.0);
+    ASSERT_TRUE(read("playingSpeed").AsNumber(d));
+    EXPECT_EQ(d, 1.0);
+    EXPECT_EQ(type.FindField("playing"), nullptr) << "a read-out is no data field";
+
+    Animator* animator = w.CreateObject("door").AddComponent<Animator>();
+    EXPECT_EQ(*animator->Type().FindReadout("state")->get(animator).As<std::string>(), "")
+        << "no controller, no state";
+
+    LogCapture log;
+    ClipFromJson(json{{"name", "typo"}, {"events", json::array({{{"time", 0}, {"function", "Hti"}}})}},
+                 "typo.json");
+    ClipFromJson(json{{"name", "fine"}, {"events", json::array({{{"time", 0}, {"function", "Hit"}}})}},
+                 "fine.json");
+    EXPECT_TRUE(log.Contains("typo.json: events[0]: no component type receives the function 'Hti'"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
 TEST(AnimationComponent, MixingTransformByBoneAndMissingPathsAreLogged) {
     World w;
     LogCapture log;

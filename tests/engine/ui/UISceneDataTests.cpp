@@ -1,5 +1,6 @@
 #include "UITestScene.h"
 
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/TouchControls.h"
@@ -44,6 +45,19 @@ const char* const kHud = R"({"objects": [
                                        "alignment": "MiddleCenter", "fontSize": 20}}]}
    ]}
 ]})";
+
+TEST_F(UIScene, AHandlerNoTypeReceivesIsNamedAtLoad) {
+    SceneLoader::Install(world);
+    std::string hud = kHud;
+    hud.replace(hud.find("\"PauseButton\""), 13, "\"PauzeButton\"");
+    LogCapture log;
+    std::string error;
+    ASSERT_TRUE(SceneLoader::LoadSceneText(world, hud, "hud.json", error)) << error;
+    EXPECT_TRUE(log.Contains("hud.json: object 'HUD_Main/Pause', component 'UIButton', field 'method': no "
+                             "component type receives the message 'PauzeButton'"))
+        << (log.Lines().empty() ? std::string("nothing logged") : log.Lines()[0].text);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
 
 TEST_F(UIScene, HudFromSceneDataWorksByPointer) {
     SceneLoader::Install(world);
