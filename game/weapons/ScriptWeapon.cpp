@@ -119,13 +119,7 @@ void ScriptWeapon::OnUpdate() {
 
     if (playerController) {
         if (playerController->ladderState == kLadderLatched) {
-            if (reloading) {
-                StopReload();
-                if (weaponAnimationScript)
-                    weaponAnimationScript->ReturnReloading();
-                StartRoutine(EnableFunctionality(kReloadHands));
-            }
-            StartRoutine(DisableFunctionality(kHandsLent, 0.0f));
+            LendHands(0.0f);
             playerController->ladderState = kLadderWeaponAway;
         } else if (playerController->ladderState == kLadderBackOnGround) {
             StartRoutine(EnableFunctionality(kHandsLent));
@@ -387,6 +381,26 @@ Routine ScriptWeapon::DisableFunctionality(int reason, float waitTime) {
     }
 }
 
+void ScriptWeapon::GiveUpReload(bool resetShotgun) {
+    if (!reloading)
+        return;
+    StopReload();
+    if (weaponAnimationScript) {
+        // A sprint clears a shotgun's whole shell sequence; everything else goes back to idle.
+        if (resetShotgun && typeOfAmmo == AmmoTypeGun::Shotgun)
+            weaponAnimationScript->ResetReloading();
+        else
+            weaponAnimationScript->ReturnReloading();
+    }
+    StartRoutine(EnableFunctionality(kReloadHands));
+}
+
+void ScriptWeapon::LendHands(float waitTime) {
+    // The reload's hands come back first, then go to the new user.
+    GiveUpReload(false);
+    StartRoutine(DisableFunctionality(kHandsLent, waitTime));
+}
+
 Routine ScriptWeapon::EnableFunctionality(int reason) {
     if (playerController && playerController->onLadder)
         co_return;
@@ -416,13 +430,7 @@ Routine ScriptWeapon::EventGrenadeThrow(int status) {
     if (!explosivesScript)
         co_return;
     if (status == 1) {
-        if (reloading) {
-            StopReload();
-            if (weaponAnimationScript)
-                weaponAnimationScript->ReturnReloading();
-            StartRoutine(EnableFunctionality(kReloadHands));
-        }
-        StartRoutine(DisableFunctionality(kHandsLent, 0.3f));
+        LendHands(0.3f);
         StartRoutine(explosivesScript->Pull(1));
     } else if (status == 2 && !explosivesScript->throwing) {
         StartRoutine(explosivesScript->Throw(2));
@@ -433,16 +441,7 @@ Routine ScriptWeapon::EventGrenadeThrow(int status) {
 
 void ScriptWeapon::Running() {
     inRun = true;
-    if (reloading) {
-        StopReload();
-        if (weaponAnimationScript) {
-            if (typeOfAmmo == AmmoTypeGun::Shotgun)
-                weaponAnimationScript->ResetReloading();
-            else
-                weaponAnimationScript->ReturnReloading();
-        }
-        StartRoutine(EnableFunctionality(kReloadHands));
-    }
+    GiveUpReload(true);
 }
 
 void ScriptWeapon::FireMode() {

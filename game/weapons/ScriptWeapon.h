@@ -200,6 +200,11 @@ public:
     Routine DrawTime();
     Routine DisableFunctionality(int reason, float waitTime);
     Routine EnableFunctionality(int reason);
+    // Gives the hands to a ladder or a throwable after waitTime s, ending a reload first.
+    void LendHands(float waitTime);
+    // Ends a reload under way and gives its hands back (resetShotgun: a shotgun's clips stop
+    // altogether instead of returning to idle).
+    void GiveUpReload(bool resetShotgun);
     Routine FastKnife();
     Routine EventGrenadeThrow(int status);
     void FireMode();
