@@ -274,7 +274,13 @@ ClipPtr ReadClip(const nlohmann::json& doc, const std::string& source) {
             c.property = CurveProperty::Float;
             c.component = prop.substr(0, dot);
             c.field = prop.substr(dot + 1);
-            ReadKeys(JsonValueOr(cj, "keys", nlohmann::json()), c, 1, where + ".keys", source);
+            const nlohmann::json keys = JsonValueOr(cj, "keys", nlohmann::json());
+            // The first key says how many numbers a key holds: [t, v] for a number, [t, x, y] for
+            // a position or size, [t, r, g, b, a] for a colour. Keys of another width are skipped.
+            if (keys.is_array() && !keys.empty() && keys[0].is_array() && keys[0].size() >= 2 &&
+                keys[0].size() <= 5)
+                c.width = static_cast<int>(keys[0].size()) - 1;
+            ReadKeys(keys, c, static_cast<size_t>(c.width), where + ".keys", source);
             if (!c.times.empty()) {
                 lastKey = std::max(lastKey, c.times.back());
                 clip->curves.push_back(std::move(c));

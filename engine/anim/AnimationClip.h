@@ -26,10 +26,13 @@ enum class CurveProperty { Position, Rotation, Scale, Float };
 struct AnimationCurve {
     std::string path; // relative path of the driven transform ("" = the animated object)
     CurveProperty property = CurveProperty::Position;
-    std::string component;         // Float curves only: component type name
-    std::string field;             // Float curves only: reflected field name
+    std::string component; // Float curves only: component type name
+    std::string field;     // Float curves only: reflected field name
+    // Float curves only: numbers per key. 1 drives a number or bool field; 2, 3 and 4 drive a
+    // vector or colour field (an interface element's anchored position, size or colour).
+    int width = 1;
     std::vector<float> times;      // ascending
-    std::vector<glm::vec4> values; // position/scale xyz, rotation quaternion xyzw, float in x
+    std::vector<glm::vec4> values; // position/scale xyz, rotation quaternion xyzw, field values from x
 
     // Value at clip time t (clamped to the first and last key); rotation keys are slerped along
     // the shorter arc, everything else is linear.

@@ -31,7 +31,7 @@ int ChannelTable::Add(const AnimationCurve& c) {
             return static_cast<int>(i);
         }
     }
-    keys.push_back(ChannelKey{c.path, c.property, c.component, c.field});
+    keys.push_back(ChannelKey{c.path, c.property, c.component, c.field, c.width});
     return static_cast<int>(keys.size() - 1);
 }
 

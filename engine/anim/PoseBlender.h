@@ -22,6 +22,7 @@ struct ChannelKey {
     CurveProperty property = CurveProperty::Position;
     std::string component;
     std::string field;
+    int width = 1; // numbers a field channel carries (the first curve's)
 };
 
 class ChannelTable {

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Value.h"
 
 #include <algorithm>
 
@@ -24,6 +25,75 @@ glm::vec4 RestOf(GameObject* o, const ChannelKey& key) {
         break;
     }
     return glm::vec4(0);
+}
+
+// Which field types a field curve of `width` numbers may drive.
+bool FitsWidth(FieldType type, int width) {
+    switch (type) {
+    case FieldType::Float:
+    case FieldType::Double:
+    case FieldType::Int:
+    case FieldType::Bool:
+        return width == 1;
+    case FieldType::Vec2:
+        return width == 2;
+    case FieldType::Vec3:
+        return width == 3;
+    case FieldType::Vec4:
+    case FieldType::Color:
+        return width == 4;
+    default:
+        return false;
+    }
+}
+
+const char* WidthKind(int width) {
+    switch (width) {
+    case 2:
+        return "two-number (vector)";
+    case 3:
+        return "three-number (vector)";
+    case 4:
+        return "four-number (vector or colour)";
+    default:
+        return "number";
+    }
+}
+
+// A field's current value as a channel value (its rest pose).
+glm::vec4 AsChannel(const Value& v) {
+    double d = 0;
+    if (v.AsNumber(d))
+        return glm::vec4(static_cast<float>(d), 0, 0, 0);
+    if (const bool* b = v.As<bool>())
+        return glm::vec4(*b ? 1.0f : 0.0f, 0, 0, 0);
+    if (const glm::vec2* p = v.As<glm::vec2>())
+        return glm::vec4(*p, 0, 0);
+    if (const glm::vec3* p = v.As<glm::vec3>())
+        return glm::vec4(*p, 0);
+    if (const glm::vec4* p = v.As<glm::vec4>())
+        return *p;
+    if (const Color* c = v.As<Color>())
+        return glm::vec4(c->r, c->g, c->b, c->a);
+    return glm::vec4(0);
+}
+
+// A blended channel value in the field's own kind (bools read above 0.5 as true).
+Value FromChannel(FieldType type, const glm::vec4& v) {
+    switch (type) {
+    case FieldType::Bool:
+        return Value(v.x > 0.5f);
+    case FieldType::Vec2:
+        return Value(glm::vec2(v));
+    case FieldType::Vec3:
+        return Value(glm::vec3(v));
+    case FieldType::Vec4:
+        return Value(v);
+    case FieldType::Color:
+        return Value(Color{v.x, v.y, v.z, v.w});
+    default:
+        return Value(v.x);
+    }
 }
 
 } // namespace
@@ -60,24 +130,15 @@ void PoseTargets::Bind(GameObject& root, const ChannelTable& table, PoseBlender&
         }
         const TypeInfo* type = TypeRegistry::Get().Find(key.component);
         const FieldInfo* field = type ? type->FindField(key.field) : nullptr;
-        if (!field || !field->set || field->readOnly ||
-            (field->desc.type != FieldType::Float && field->desc.type != FieldType::Double &&
-             field->desc.type != FieldType::Int && field->desc.type != FieldType::Bool)) {
+        if (!field || !field->set || field->readOnly || !FitsWidth(field->desc.type, key.width)) {
             Log::Warning(owner + ": animated field " + key.component + "." + key.field + " on '" + o->name +
-                         "' is not a writable number field");
+                         "' is not a writable " + WidthKind(key.width) + " field");
             objects[i].Reset();
             continue;
         }
         fields[i] = {type, field};
-        if (void* target = dz::FieldTarget(*o, *type)) {
-            double d = 0;
-            const Value current = field->get(target);
-            if (current.AsNumber(d)) {
-                pose.rest[i] = glm::vec4(static_cast<float>(d), 0, 0, 0);
-            } else if (const bool* b = current.As<bool>()) {
-                pose.rest[i] = glm::vec4(*b ? 1.0f : 0.0f, 0, 0, 0);
-            }
-        }
+        if (void* target = dz::FieldTarget(*o, *type))
+            pose.rest[i] = AsChannel(field->get(target));
     }
 }
 
@@ -103,13 +164,8 @@ void PoseTargets::Apply(const ChannelTable& table, const PoseBlender& pose) {
             o->transform.SetLocalScale(glm::vec3(v));
             break;
         case CurveProperty::Float:
-            if (void* target = dz::FieldTarget(*o, *fields[i].type)) {
-                if (fields[i].field->desc.type == FieldType::Bool) {
-                    fields[i].field->set(target, Value(v.x > 0.5f), scratch);
-                } else {
-                    fields[i].field->set(target, Value(v.x), scratch);
-                }
-            }
+            if (void* target = dz::FieldTarget(*o, *fields[i].type))
+                fields[i].field->set(target, FromChannel(fields[i].field->desc.type, v), scratch);
             break;
         }
     }
