@@ -1,6 +1,7 @@
 #pragma once
 // Internal records of PhysicsWorld, shared by its source files. Not for use outside them.
 
+#include "engine/physics/IndexedPairCache.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -176,7 +177,8 @@ struct PhysicsWorld::Impl {
     }
     btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    IndexedPairCache pairCache; // before the broadphase, which uses it
+    btDbvtBroadphase broadphase{&pairCache};
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     struct Filter : btOverlapFilterCallback {
