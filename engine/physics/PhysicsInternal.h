@@ -114,6 +114,7 @@ struct PairRec {
     uint64_t keyA = 0, keyB = 0; // serials, keyA < keyB
     ContactEvent event;          // filled as an Enter / Stay template
     bool transient = false;      // a mover passed through; not inside any more
+    bool dropped = false;        // its exit went out already; removed at the next collection
 };
 
 // Generational slots: id = (generation << 20) | (index + 1).
@@ -202,6 +203,14 @@ struct PhysicsWorld::Impl {
     int triggerCount = 0;
 
     std::vector<PairRec> current, next;
+    // The pairs of `current` by their second key (key, index), made on the first drop after a
+    // collection: `current` is sorted by the first key, so with this a collider's or mover's pairs
+    // are found without a walk over every pair. Dropped pairs stay in `current`, marked, until
+    // the next collection, so the indices hold until then.
+    std::vector<std::pair<uint64_t, uint32_t>> currentBySecond;
+    bool currentBySecondReady = false;
+    bool currentHasDropped = false;
+    std::vector<uint32_t> dropScratch;
     std::vector<ContactEvent> events;
     std::vector<ContactEvent> pendingExits;
     std::vector<std::pair<MoverRec*, ColliderRec*>> passedTriggers;
