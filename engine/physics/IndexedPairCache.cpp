@@ -83,10 +83,25 @@ void IndexedPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatche
     if (it == partners.end()) {
         return;
     }
+    // In array order, as Bullet's walk: each clean frees a contact manifold, and the dispatcher
+    // fills the hole with its last one, so the order decides the manifolds' order.
+    btBroadphasePairArray& pairs = getOverlappingPairArray();
+    order.clear();
     for (btBroadphaseProxy* other : it->second) {
         if (btBroadphasePair* p = findPair(proxy, other)) {
-            cleanOverlappingPair(*p, dispatcher);
+            order.push_back(static_cast<int>(p - &pairs[0]));
         }
+    }
+    std::sort(order.begin(), order.end());
+    for (int i : order) {
+        cleanOverlappingPair(pairs[i], dispatcher);
+    }
+}
+
+void IndexedPairCache::Partners(btBroadphaseProxy* proxy, std::vector<btBroadphaseProxy*>& out) const {
+    auto it = partners.find(proxy);
+    if (it != partners.end()) {
+        out.insert(out.end(), it->second.begin(), it->second.end());
     }
 }
 

@@ -25,6 +25,8 @@ public:
 
     // How many pairs the proxy is in (for tests).
     size_t PartnerCount(btBroadphaseProxy* proxy) const;
+    // The proxies it pairs with, appended to `out`.
+    void Partners(btBroadphaseProxy* proxy, std::vector<btBroadphaseProxy*>& out) const;
 
 private:
     void Link(btBroadphaseProxy* a, btBroadphaseProxy* b);

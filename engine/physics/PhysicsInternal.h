@@ -4,6 +4,7 @@
 #include "engine/physics/IndexedPairCache.h"
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -80,6 +81,7 @@ struct BodyRec {
     bool hasMoveTarget = false;
     btTransform moveTarget;
     bool inWorld = false;
+    int triggerSlot = -1; // where it is in bodiesWithTriggers
 };
 
 struct MoverRec {
@@ -199,7 +201,12 @@ struct PhysicsWorld::Impl {
         }
     };
     std::unordered_set<std::pair<const void*, const void*>, PairHash> ignored; // ordered pointer pairs
+    // Bodies carrying enabled triggers, in the order they got them; a body that loses them
+    // leaves a hole (filled in by the next step), so switching a collider costs no search.
     std::vector<BodyRec*> bodiesWithTriggers;
+    size_t triggerListHoles = 0;
+    void ListWithTriggers(BodyRec& b, bool has);
+    void CloseTriggerListHoles();
     int triggerCount = 0;
 
     std::vector<PairRec> current, next;
@@ -211,6 +218,7 @@ struct PhysicsWorld::Impl {
     bool currentBySecondReady = false;
     bool currentHasDropped = false;
     std::vector<uint32_t> dropScratch;
+    std::vector<btBroadphaseProxy*> refilterScratch;
     std::vector<ContactEvent> events;
     std::vector<ContactEvent> pendingExits;
     std::vector<std::pair<MoverRec*, ColliderRec*>> passedTriggers;
@@ -233,6 +241,9 @@ struct PhysicsWorld::Impl {
     btTransform ColliderWorld(const ColliderRec& c) const;
     void PlaceOwnObject(ColliderRec& c);
     void RefreshPairs(btCollisionObject* object);
+    // As RefreshPairs, leaving the object where it is in the world: after a change that the filter
+    // or the contact algorithms depend on (kinematic or dynamic, the shape of a body).
+    void RefilterPairs(btCollisionObject* object);
     void DropPairsOf(const void* rec, bool isMover);
     void CollectEvents();
     bool BuildShape(ColliderRec& c, const ShapeDesc& shape);

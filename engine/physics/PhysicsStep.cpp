@@ -96,6 +96,7 @@ void PhysicsWorld::Step(float dt) {
         b.preLinear = ToGlm(rb.getLinearVelocity());
         b.preAngular = ToGlm(rb.getAngularVelocity());
     });
+    m.CloseTriggerListHoles();
     for (BodyRec* b : m.bodiesWithTriggers) {
         m.SyncBodyTriggers(*b);
     }
