@@ -162,7 +162,7 @@ DZ_MESSAGE(Damage,             Int,        Upward,    Optional, "run-over damage
 
 // ---- weapons ----
 DZ_MESSAGE(SetUp,              FloatArray, Upward,    Required, "the projectile's set-up values", Types("BulletNew BulletSimpleNew"));
-DZ_MESSAGE(KnifeAttack,        None,       ToObject,  Required, "none",              Exempt("receivers come with the knife"));
+DZ_MESSAGE(KnifeAttack,        None,       ToObject,  Required, "none",              Types("MeleeKnifeNew"));
 
 // ---- explosives ----
 

@@ -73,31 +73,9 @@ def soldier(name, x, z, yaw):
                                                                       "rotation": [0, yaw, 0]}}
 
 
-def main():
-    env = {"name": "Environment", "components": [{"type": "RenderEnvironment", "fields": {
-        "ambientColor": [0.35, 0.38, 0.45, 1], "skyTopColor": [0.22, 0.42, 0.78, 1],
-        "skyHorizonColor": [0.72, 0.8, 0.9, 1], "skyBottomColor": [0.35, 0.33, 0.3, 1],
-        "fogMode": "Linear", "fogColor": [0.72, 0.8, 0.9, 1], "fogStart": 60, "fogEnd": 220}}]}
-    sun = {"name": "Sun", "transform": {"rotation": [48, -30, 0]}, "components": [{"type": "Light", "fields": {
-        "type": "Directional", "intensity": 1.1, "shadows": True, "color": [1, 0.96, 0.88, 1]}}]}
-    ground = {"name": "Ground", "layer": "Ground", "transform": {"position": [0, -0.5, 0], "scale": [160, 1, 160]},
-              "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": [0.42, 0.48, 0.3, 1],
-                                                                 "receiveShadows": True}},
-                             {"type": "BoxCollider"}]}
-    nav = {"name": "Navigation", "components": [{"type": "NavMeshSettings", "fields": {
-        "agentRadius": 0.4, "agentHeight": 1.8}}]}
-    start = {"name": "Start", "transform": {"position": [0, 1.1, -10]}}
-    pad = {"name": "Helipad", "transform": {"position": [14, 0.005, 8], "scale": [10, 0.01, 10]},
-           "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": [0.25, 0.25, 0.27, 1]}}]}
-    enemies = {"name": "Enemies", "active": False, "components": [{"type": "SoldierSquad", "fields": {
-        "maxShooters": 2}}], "children": [soldier("Soldier1", -6, 18, 180), soldier("Soldier2", 0, 22, 180),
-                                         soldier("Soldier3", 6, 18, 180)]}
-    car = {"template": "Car", "name": "Car", "transform": {"position": [-4, 0.05, -8]},
-           "overrides": {"": {"UseVehicleNew2": {"PlayerObject": "Player"}}}}
-    heli = {"template": "Helicopter", "name": "Helicopter", "transform": {"position": [14, 0.31, 8]}}
-    # The rig carries the inventory: the assault rifle in slot 0, the pistol in slot 1.
-    player = {"template": "Player", "name": "Player", "transform": {"position": [0, 1.1, -10]}}
-
+def interface():
+    """The HUD, the vehicle HUD, the level's panels and touch controls, and the HUD manager: what
+    every mission level scene carries."""
     on_foot = {"name": "OnFoot", "components": [fill()], "children": [
         {"name": "LookArea", "components": [rect([0.5, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
                                             {"type": "UIImage", "fields": {"color": [1, 1, 1, 0]}},
@@ -160,8 +138,6 @@ def main():
         text("Score", "", 22, "MiddleLeft", (1, 1, 0.7, 1), rect([0, 1], [0, 1], [0, 1], [24, -60], [240, 36])),
         text("FrameRate", "", 16, "MiddleLeft", (0.8, 0.8, 0.8, 1), rect([0, 1], [0, 1], [0, 1], [24, -96], [200, 24])),
         text("Ammo", "", 26, "MiddleRight", (1, 1, 1, 1), rect([1, 0], [1, 0], [1, 0], [-40, 280], [260, 44])),
-        text("WeaponFirst", "", 18, "MiddleRight", (1, 0.95, 0.6, 1), rect([1, 0], [1, 0], [1, 0], [-40, 360], [260, 30])),
-        text("WeaponSecond", "", 18, "MiddleRight", (0.85, 0.85, 0.85, 1), rect([1, 0], [1, 0], [1, 0], [-40, 328], [260, 30])),
         text("WeaponInfo", "", 20, "MiddleCenter", (1, 1, 1, 1), rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 120], [600, 60])),
         image("UseKey", (0, 0, 0, 0.5), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -70], [220, 40]), active=False,
               children=[text("Label", "[E]  Get in", 20, color=(1, 0.95, 0.6, 1))]),
@@ -182,11 +158,15 @@ def main():
         "HUD_Main": "HUDCanvas", "HUD_Vehicle": "VehicleCanvas", "UseKey": "HUDCanvas/UseKey",
         "FadeTexture": "LevelCanvas/Fade", "Health": "HUDCanvas/Health", "FrameRate": "HUDCanvas/FrameRate",
         "KMH": "VehicleCanvas/Speed", "Score": "HUDCanvas/Score", "KillsLeft": "HUDCanvas/Kills",
-        "WeaponName_First": "HUDCanvas/WeaponFirst", "WeaponName_Second": "HUDCanvas/WeaponSecond",
         "showFrameRate": 1}}]}
+    return hud_canvas, vehicle_canvas, level_canvas, hud
+
+
+def manager(levels, statements):
+    """The level's LevelManager with its table (the Levels records as children) and the level statements."""
     f = "LevelCanvas/OnFoot/"
-    manager = {"name": "LevelManager", "components": [{"type": "LevelManager", "fields": {
-        "m_levels": ["LevelManager/Level0", "LevelManager/Level1"],
+    return {"name": "LevelManager", "components": [{"type": "LevelManager", "fields": {
+        "m_levels": ["LevelManager/" + lv["name"] for lv in levels],
         "m_Player": "Player", "m_HeliObj": "Helicopter", "m_Droplocation": "DropZone",
         "m_LevelPanels": ["LevelCanvas/PausePanel", "LevelCanvas/FailedPanel", "LevelCanvas/CompletedPanel",
                           "LevelCanvas/OnFoot", "LevelCanvas/VehiclePanel"],
@@ -198,20 +178,51 @@ def main():
         "PauseTextStatement": "LevelCanvas/PausePanel/Statement",
         "FailTextStatement": "LevelCanvas/FailedPanel/Statement",
         "CompleteTextStatement": "LevelCanvas/CompletedPanel/Statement",
-        "LevelStatements": ["Test drop: take the car,\\nclear the yard, fly out.",
-                            "Second run: the same yard,\\nthree soldiers this time."]}}],
-        "children": [
-            level("Level0", 2, ["Open your parachute", "Get into the car", "Kill 2 soldiers",
-                                "Get to the helicopter"]),
-            level("Level1", 3, ["Open your parachute", "Get into the car", "Kill 3 soldiers",
-                                "Reach the helicopter\\nand fly out"]),
-        ]}
+        "LevelStatements": statements}}],
+        "children": levels}
+
+
+def main():
+    env = {"name": "Environment", "components": [{"type": "RenderEnvironment", "fields": {
+        "ambientColor": [0.35, 0.38, 0.45, 1], "skyTopColor": [0.22, 0.42, 0.78, 1],
+        "skyHorizonColor": [0.72, 0.8, 0.9, 1], "skyBottomColor": [0.35, 0.33, 0.3, 1],
+        "fogMode": "Linear", "fogColor": [0.72, 0.8, 0.9, 1], "fogStart": 60, "fogEnd": 220}}]}
+    sun = {"name": "Sun", "transform": {"rotation": [48, -30, 0]}, "components": [{"type": "Light", "fields": {
+        "type": "Directional", "intensity": 1.1, "shadows": True, "color": [1, 0.96, 0.88, 1]}}]}
+    ground = {"name": "Ground", "layer": "Ground", "transform": {"position": [0, -0.5, 0], "scale": [160, 1, 160]},
+              "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": [0.42, 0.48, 0.3, 1],
+                                                                 "receiveShadows": True}},
+                             {"type": "BoxCollider"}]}
+    nav = {"name": "Navigation", "components": [{"type": "NavMeshSettings", "fields": {
+        "agentRadius": 0.4, "agentHeight": 1.8}}]}
+    start = {"name": "Start", "transform": {"position": [0, 1.1, -10]}}
+    pad = {"name": "Helipad", "transform": {"position": [14, 0.005, 8], "scale": [10, 0.01, 10]},
+           "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": [0.25, 0.25, 0.27, 1]}}]}
+    enemies = {"name": "Enemies", "active": False, "components": [{"type": "SoldierSquad", "fields": {
+        "maxShooters": 2}}], "children": [soldier("Soldier1", -6, 18, 180), soldier("Soldier2", 0, 22, 180),
+                                         soldier("Soldier3", 6, 18, 180)]}
+    car = {"template": "Car", "name": "Car", "transform": {"position": [-4, 0.05, -8]},
+           "overrides": {"": {"UseVehicleNew2": {"PlayerObject": "Player"}}}}
+    heli = {"template": "Helicopter", "name": "Helicopter", "transform": {"position": [14, 0.31, 8]}}
+    player = {"template": "Player", "name": "Player", "transform": {"position": [0, 1.1, -10]},
+              "components": [{"type": "TrainingRifle", "fields": {"shotSound": "gun_rifle"}},
+                             {"type": "WeaponsPlayer", "fields": {"bullets": 30, "mags": 4}}]}
+
+    hud_canvas, vehicle_canvas, level_canvas, hud = interface()
+    levels = [
+        level("Level0", 2, ["Open your parachute", "Get into the car", "Kill 2 soldiers",
+                            "Get to the helicopter"]),
+        level("Level1", 3, ["Open your parachute", "Get into the car", "Kill 3 soldiers",
+                            "Reach the helicopter\\nand fly out"]),
+    ]
+    manager_obj = manager(levels, ["Test drop: take the car,\\nclear the yard, fly out.",
+                                      "Second run: the same yard,\\nthree soldiers this time."])
     # Ground levels start on foot: the parachute objective is met.
-    for lv in manager["children"]:
+    for lv in levels:
         lv["components"][0]["fields"]["Parashot"] = True
     drop = {"name": "DropZone", "transform": {"position": [0, 0, 0]}}
     scene = {"name": "mission-test", "objects": [env, sun, ground, nav, start, drop, pad, enemies, car, heli, player,
-                                                 hud_canvas, vehicle_canvas, level_canvas, hud, manager]}
+                                                 hud_canvas, vehicle_canvas, level_canvas, hud, manager_obj]}
     with open(os.path.join(ROOT, "data/scenes/mission-test.json"), "w") as out:
         json.dump(scene, out, indent=1)
         out.write("\n")

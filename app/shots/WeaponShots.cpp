@@ -4,7 +4,9 @@
 //
 // weapons_hip.png: the light machine gun firing from the hip at the wall bay (flash, shells,
 // tracers, marks); weapons_aim.png: the assault rifle aimed down its sights at the 25-unit row;
-// weapons_scope.png: the sniper rifle's scope.
+// weapons_scope.png: the sniper rifle's scope; weapons_draw.png: the submachine gun coming up from
+// below as the rack draws it; weapons_reload.png: the assault rifle's magazine on its way out;
+// weapons_knife.png: the quick knife at full reach.
 #include "app/EngineSetup.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
@@ -12,9 +14,8 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
+#include "game/weapons/GunRack.h"
 #include "game/weapons/ScriptWeapon.h"
-#include "game/weapons/WeaponControllerScript.h"
-#include "game/weapons/WeaponsPlayer.h"
 
 #include <cstdio>
 #include <functional>
@@ -30,12 +31,14 @@ constexpr double kDt = 1.0 / 60.0;
 
 struct Shot {
     const char* file;
-    int gun;      // weaponList index
-    float turn;   // "Mouse X" for the first frames: a turn toward the bay
-    bool aim;     // hold Fire2
-    bool fire;    // hold Fire1
-    int frames;   // frames before the picture may be taken
-    bool onFlash; // and then wait for a frame whose flash shows
+    int gun;
+    float turn;                // "Mouse X" for the first frames: a turn toward the bay
+    bool aim;                  // hold Fire2
+    bool fire;                 // hold Fire1
+    int frames;                // frames before the picture may be taken
+    bool onFlash;              // and then wait for a frame whose flash shows
+    const char* key = nullptr; // pressed for one frame after `frames`, then `after` more frames
+    int after = 0;
 };
 
 bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
@@ -48,11 +51,8 @@ bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
     World& world = runtime.GetWorld();
     if (!world.LoadSceneNow(world.SceneFileOf("range")))
         return false;
-    // The gun to show goes into the first slot as the menu's choice would put it there.
-    GameObject* inventory = world.FindByName("Inventory");
-    if (!inventory)
-        return false;
-    inventory->GetComponent<WeaponControllerScript>()->GunsIndexs = {s.gun};
+    if (GameObject* rack = world.FindByName("GunRack"))
+        rack->GetComponent<GunRack>()->gun = s.gun;
     ScriptedInput& script = runtime.Input().Script();
     world.RunFrame(kDt);
     script.SetAxis("Mouse X", s.turn);
@@ -67,8 +67,15 @@ bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
         script.Hold("Fire1");
     for (int i = 0; i < s.frames; ++i)
         world.RunFrame(kDt);
-    const WeaponListNew* drawn = inventory->GetComponent<WeaponsPlayer>()->Slot(0);
-    ScriptWeapon* weapon = drawn ? drawn->weapon.Get() : nullptr;
+    if (s.key) {
+        script.Release("Fire1");
+        script.Hold(s.key);
+        world.RunFrame(kDt);
+        script.Release(s.key);
+        for (int i = 0; i < s.after; ++i)
+            world.RunFrame(kDt);
+    }
+    ScriptWeapon* weapon = world.FindByName("GunRack")->GetComponent<GunRack>()->Current();
     for (int i = 0; s.onFlash && weapon && i < 60; ++i) {
         if (weapon->muzzleFlashRenderer && weapon->muzzleFlashRenderer->enabled())
             break;
@@ -94,9 +101,12 @@ int main(int argc, char** argv) {
     if (!renderer.IsReady())
         return 2;
     const Shot shots[] = {
-        {"weapons_hip.png", 6, -0.9f, false, true, 16, true},
-        {"weapons_aim.png", 3, 0.0f, true, false, 40, false},
-        {"weapons_scope.png", 5, 0.0f, true, false, 90, false},
+        {"weapons_hip.png", 5, -0.9f, false, true, 16, true},
+        {"weapons_aim.png", 2, 0.0f, true, false, 40, false},
+        {"weapons_scope.png", 4, 0.0f, true, false, 90, false},
+        {"weapons_draw.png", 0, 0.0f, false, false, 10, false, "Tab", 42},
+        {"weapons_reload.png", 2, 0.0f, false, true, 20, false, "R", 58},
+        {"weapons_knife.png", 2, -0.35f, false, false, 30, false, "Q", 7},
     };
     for (const Shot& s : shots)
         if (!Take(renderer, s, dir))

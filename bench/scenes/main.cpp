@@ -14,6 +14,7 @@
 #endif
 #if DZ_BENCH_PLAYER
 #include "bench/player/LoadScene.h"
+#include "bench/player/MissionScene.h"
 #include "bench/player/PlayerScene.h"
 #endif
 
@@ -49,7 +50,8 @@ const SceneEntry kScenes[] = {
      "player's cost a frame"},
     {"load", &dz::bench::RunLoadScene, "--objects 20000",
      "load [--objects 20000] [--runs 5]: a generated flat level of that many root objects loaded and "
-     "unloaded"},
+     "unloaded; load --scene NAME [--level 4] [--runs 5]: a game scene loaded, its navigation mesh from the "
+     "cache and its first frames"},
 #endif
 };
 
@@ -62,11 +64,27 @@ void Usage() {
 
 } // namespace
 
+// `render --scene NAME` and `load --scene NAME` play a scene of the game through the whole engine.
+bool GameScene(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "--scene") == 0)
+            return true;
+    return false;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         Usage();
         return 2;
     }
+#if DZ_BENCH_PLAYER
+    if (GameScene(argc, argv)) {
+        if (std::strcmp(argv[1], "render") == 0)
+            return dz::bench::RunMissionRenderScene(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "load") == 0)
+            return dz::bench::RunMissionLoadScene(argc - 1, argv + 1);
+    }
+#endif
     if (std::strcmp(argv[1], "--list") == 0) {
         for (const SceneEntry& s : kScenes) {
             std::printf("%s %s\n", s.name, s.defaultArgs);

@@ -222,6 +222,12 @@ ClipPtr ReadClip(const nlohmann::json& doc, const std::string& source) {
             Warn(source, "field wrapMode is not once/loop/pingpong/clampforever; using once");
         }
     }
+    if (const auto l = doc.find("layer"); l != doc.end()) {
+        if (l->is_number_integer() && l->get<int64_t>() >= 0 && l->get<int64_t>() <= 1000)
+            clip->layer = l->get<int>();
+        else
+            Warn(source, "field layer is not a whole number from 0 to 1000; using 0");
+    }
     struct PropertyKey {
         const char* key;
         CurveProperty property;

@@ -55,6 +55,7 @@ struct AnimationClip {
     std::string name;
     float length = 0;                   // seconds; never below a tiny positive value once loaded
     WrapMode wrapMode = WrapMode::Once; // default wrap for states made from this clip
+    int layer = 0;                      // default layer of states made from this clip
     std::vector<AnimationCurve> curves;
     std::vector<ClipEvent> events; // sorted by time
 };

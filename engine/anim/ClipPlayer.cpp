@@ -36,6 +36,7 @@ int ClipPlayer::AddClip(ClipPtr clip, std::string name) {
     ClipState s;
     s.name = std::move(name);
     s.wrapMode = clip->wrapMode;
+    s.layer = clip->layer;
     s.clip = std::move(clip);
     Bind(s);
     states.push_back(std::move(s));

@@ -95,9 +95,6 @@ void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
 // keeping the body's origin where it is.
 void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
     btTransform origin = b.rb ? BodyOrigin(b) : ToBt(b.desc.position, b.desc.rotation);
-    if (b.rb) {
-        RemoveBodyFromWorld(b);
-    }
     b.children.clear();
     for (ColliderRec* c : b.colliders) {
         c->child = -1;
@@ -123,18 +120,18 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
         }
     }
     b.comOffset = btTransform(btQuaternion::getIdentity(), ToBt(com));
-    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
     for (ColliderRec* c : b.children) {
         btTransform local = b.comOffset.inverse() * ToBt(c->desc.position, c->desc.rotation) * c->shapeOffset;
-        b.compound->addChildShape(local, c->shape.get());
+        compound->addChildShape(local, c->shape.get());
     }
     // One collider sitting exactly at the centre of mass is used as it is: a compound of one costs
     // more in every contact and query.
-    b.direct = b.children.size() == 1 && b.compound->getChildTransform(0).getOrigin().length2() < 1e-12f &&
-               std::fabs(b.compound->getChildTransform(0).getRotation().w()) > 1.0f - 1e-7f;
+    b.direct = b.children.size() == 1 && compound->getChildTransform(0).getOrigin().length2() < 1e-12f &&
+               std::fabs(compound->getChildTransform(0).getRotation().w()) > 1.0f - 1e-7f;
     btCollisionShape* shape = b.children.empty() ? static_cast<btCollisionShape*>(&b.empty)
                               : b.direct         ? b.children[0]->shape.get()
-                                                 : b.compound.get();
+                                                 : compound.get();
     btVector3 linear(0, 0, 0), angular(0, 0, 0);
     if (!b.rb) {
         btRigidBody::btRigidBodyConstructionInfo info(b.desc.mass, nullptr, shape);
@@ -145,7 +142,13 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
         linear = b.rb->getLinearVelocity();
         angular = b.rb->getAngularVelocity();
         b.rb->setCollisionShape(shape);
+        // The body stays in the world: its pairs' contact algorithms were made for the old shape,
+        // so they go before it does.
+        if (btBroadphaseProxy* proxy = b.rb->getBroadphaseHandle()) {
+            pairCache.cleanProxyFromPairs(proxy, &dispatcher);
+        }
     }
+    b.compound = std::move(compound);
     if (!b.children.empty()) {
         b.rb->setFriction(b.children[0]->desc.friction);
         b.rb->setRestitution(b.children[0]->desc.bounce);
@@ -157,7 +160,14 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
         b.rb->setLinearVelocity(linear);
         b.rb->setAngularVelocity(angular);
     }
-    AddBodyToWorld(b);
+    if (b.inWorld) {
+        world.updateSingleAabb(b.rb.get());
+        if (!ignored.empty()) {
+            RefilterPairs(b.rb.get()); // the filter looks at its colliders for ignored pairs
+        }
+    } else {
+        AddBodyToWorld(b);
+    }
     SyncBodyTriggers(b);
 }
 
@@ -198,9 +208,7 @@ void PhysicsWorld::DestroyBody(BodyId id) {
         DestroyCollider(c->id);
     }
     impl->RemoveBodyFromWorld(*b);
-    impl->bodiesWithTriggers.erase(
-        std::remove(impl->bodiesWithTriggers.begin(), impl->bodiesWithTriggers.end(), b),
-        impl->bodiesWithTriggers.end());
+    impl->ListWithTriggers(*b, false);
     impl->bodies.Remove(id);
 }
 
@@ -307,9 +315,12 @@ void PhysicsWorld::SetKinematic(BodyId id, bool on) {
     }
     b->desc.kinematic = on;
     b->hasMoveTarget = false;
-    impl->RemoveBodyFromWorld(*b);
+    // In place: both kinds are among the world's moving bodies, so only the mass, the flags and
+    // which pairs the filter takes change (a ragdoll's bones switch by the dozen at a death).
     impl->UpdateMassProps(*b);
-    impl->AddBodyToWorld(*b);
+    if (b->inWorld) {
+        impl->RefilterPairs(b->rb.get());
+    }
     // Triggers on it pair differently now (kinematic and dynamic bodies both notify).
     for (ColliderRec* c : b->colliders) {
         if (c->inWorld) {

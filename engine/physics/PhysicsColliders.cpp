@@ -151,6 +151,29 @@ void PhysicsWorld::Impl::RemoveColliderObject(ColliderRec& c) {
     }
 }
 
+void PhysicsWorld::Impl::ListWithTriggers(BodyRec& b, bool has) {
+    if (!has && b.triggerSlot >= 0) {
+        bodiesWithTriggers[b.triggerSlot] = nullptr;
+        b.triggerSlot = -1;
+        ++triggerListHoles;
+    } else if (has && b.triggerSlot < 0) {
+        b.triggerSlot = static_cast<int>(bodiesWithTriggers.size());
+        bodiesWithTriggers.push_back(&b);
+    }
+}
+
+void PhysicsWorld::Impl::CloseTriggerListHoles() {
+    if (triggerListHoles == 0) {
+        return;
+    }
+    auto& list = bodiesWithTriggers;
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i]->triggerSlot = static_cast<int>(i);
+    }
+    triggerListHoles = 0;
+}
+
 // Places a collider where it belongs: its own object (alone, or a trigger on a body) or a child
 // of its body's compound. Called after any change of trigger, enabled or shape.
 static void Reattach(PhysicsWorld::Impl& impl, ColliderRec& c) {
@@ -161,11 +184,9 @@ static void Reattach(PhysicsWorld::Impl& impl, ColliderRec& c) {
         for (ColliderRec* x : b.colliders) {
             hasTrigger |= x->desc.trigger && x->desc.enabled;
         }
-        auto& list = impl.bodiesWithTriggers;
-        list.erase(std::remove(list.begin(), list.end(), &b), list.end());
-        if (hasTrigger) {
-            list.push_back(&b);
-        }
+        // Off the list, and back on at its end when it still has triggers.
+        impl.ListWithTriggers(b, false);
+        impl.ListWithTriggers(b, hasTrigger);
         impl.RebuildBody(b);
         if (c.desc.enabled && c.desc.trigger) {
             impl.AddColliderObject(c);

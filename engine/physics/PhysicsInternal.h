@@ -1,8 +1,10 @@
 #pragma once
 // Internal records of PhysicsWorld, shared by its source files. Not for use outside them.
 
+#include "engine/physics/IndexedPairCache.h"
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -79,6 +81,7 @@ struct BodyRec {
     bool hasMoveTarget = false;
     btTransform moveTarget;
     bool inWorld = false;
+    int triggerSlot = -1; // where it is in bodiesWithTriggers
 };
 
 struct MoverRec {
@@ -113,6 +116,7 @@ struct PairRec {
     uint64_t keyA = 0, keyB = 0; // serials, keyA < keyB
     ContactEvent event;          // filled as an Enter / Stay template
     bool transient = false;      // a mover passed through; not inside any more
+    bool dropped = false;        // its exit went out already; removed at the next collection
 };
 
 // Generational slots: id = (generation << 20) | (index + 1).
@@ -176,7 +180,8 @@ struct PhysicsWorld::Impl {
     }
     btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    IndexedPairCache pairCache; // before the broadphase, which uses it
+    btDbvtBroadphase broadphase{&pairCache};
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     struct Filter : btOverlapFilterCallback {
@@ -196,10 +201,24 @@ struct PhysicsWorld::Impl {
         }
     };
     std::unordered_set<std::pair<const void*, const void*>, PairHash> ignored; // ordered pointer pairs
+    // Bodies carrying enabled triggers, in the order they got them; a body that loses them
+    // leaves a hole (filled in by the next step), so switching a collider costs no search.
     std::vector<BodyRec*> bodiesWithTriggers;
+    size_t triggerListHoles = 0;
+    void ListWithTriggers(BodyRec& b, bool has);
+    void CloseTriggerListHoles();
     int triggerCount = 0;
 
     std::vector<PairRec> current, next;
+    // The pairs of `current` by their second key (key, index), made on the first drop after a
+    // collection: `current` is sorted by the first key, so with this a collider's or mover's pairs
+    // are found without a walk over every pair. Dropped pairs stay in `current`, marked, until
+    // the next collection, so the indices hold until then.
+    std::vector<std::pair<uint64_t, uint32_t>> currentBySecond;
+    bool currentBySecondReady = false;
+    bool currentHasDropped = false;
+    std::vector<uint32_t> dropScratch;
+    std::vector<btBroadphaseProxy*> refilterScratch;
     std::vector<ContactEvent> events;
     std::vector<ContactEvent> pendingExits;
     std::vector<std::pair<MoverRec*, ColliderRec*>> passedTriggers;
@@ -222,6 +241,9 @@ struct PhysicsWorld::Impl {
     btTransform ColliderWorld(const ColliderRec& c) const;
     void PlaceOwnObject(ColliderRec& c);
     void RefreshPairs(btCollisionObject* object);
+    // As RefreshPairs, leaving the object where it is in the world: after a change that the filter
+    // or the contact algorithms depend on (kinematic or dynamic, the shape of a body).
+    void RefilterPairs(btCollisionObject* object);
     void DropPairsOf(const void* rec, bool isMover);
     void CollectEvents();
     bool BuildShape(ColliderRec& c, const ShapeDesc& shape);

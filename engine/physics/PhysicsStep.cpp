@@ -96,6 +96,7 @@ void PhysicsWorld::Step(float dt) {
         b.preLinear = ToGlm(rb.getLinearVelocity());
         b.preAngular = ToGlm(rb.getAngularVelocity());
     });
+    m.CloseTriggerListHoles();
     for (BodyRec* b : m.bodiesWithTriggers) {
         m.SyncBodyTriggers(*b);
     }
@@ -118,19 +119,43 @@ void PhysicsWorld::TakePendingExits(std::vector<ContactEvent>& out) {
 void PhysicsWorld::Impl::DropPairsOf(const void* rec, bool isMover) {
     uint64_t serial =
         isMover ? static_cast<const MoverRec*>(rec)->serial : static_cast<const ColliderRec*>(rec)->serial;
-    auto out = current.begin();
-    for (auto it = current.begin(); it != current.end(); ++it) {
-        if (it->keyA == serial || it->keyB == serial) {
-            ContactEvent e = it->event;
-            e.phase = ContactPhase::Exit;
-            e.contactCount = 0;
-            e.impulse = 0.0f;
-            pendingExits.push_back(e);
-        } else {
-            *out++ = std::move(*it);
-        }
+    // A switch or removal in a crowd drops a few pairs out of thousands: find them by key, then
+    // send their exits in the order of `current`, as a walk over it would.
+    dropScratch.clear();
+    auto first = std::lower_bound(current.begin(), current.end(), serial,
+                                  [](const PairRec& p, uint64_t key) { return p.keyA < key; });
+    for (auto it = first; it != current.end() && it->keyA == serial; ++it) {
+        dropScratch.push_back(static_cast<uint32_t>(it - current.begin()));
     }
-    current.erase(out, current.end());
+    if (!currentBySecondReady) {
+        currentBySecond.clear();
+        for (size_t i = 0; i < current.size(); ++i) {
+            if (!current[i].dropped) {
+                currentBySecond.emplace_back(current[i].keyB, static_cast<uint32_t>(i));
+            }
+        }
+        std::sort(currentBySecond.begin(), currentBySecond.end());
+        currentBySecondReady = true;
+    }
+    auto second =
+        std::lower_bound(currentBySecond.begin(), currentBySecond.end(), std::make_pair(serial, 0u));
+    for (auto it = second; it != currentBySecond.end() && it->first == serial; ++it) {
+        dropScratch.push_back(it->second);
+    }
+    std::sort(dropScratch.begin(), dropScratch.end());
+    for (uint32_t i : dropScratch) {
+        PairRec& p = current[i];
+        if (p.dropped) {
+            continue;
+        }
+        ContactEvent e = p.event;
+        e.phase = ContactPhase::Exit;
+        e.contactCount = 0;
+        e.impulse = 0.0f;
+        pendingExits.push_back(e);
+        p.dropped = true;
+        currentHasDropped = true;
+    }
     if (isMover) {
         passedTriggers.erase(std::remove_if(passedTriggers.begin(), passedTriggers.end(),
                                             [&](auto& p) { return p.first == rec; }),
@@ -139,6 +164,13 @@ void PhysicsWorld::Impl::DropPairsOf(const void* rec, bool isMover) {
 }
 
 void PhysicsWorld::Impl::CollectEvents() {
+    if (currentHasDropped) {
+        current.erase(
+            std::remove_if(current.begin(), current.end(), [](const PairRec& p) { return p.dropped; }),
+            current.end());
+        currentHasDropped = false;
+    }
+    currentBySecondReady = false; // `current` is made anew below
     next.clear();
     int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {

@@ -235,6 +235,37 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     }
 }
 
+void PhysicsWorld::Impl::RefilterPairs(btCollisionObject* o) {
+    auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+    if (!proxy) {
+        return;
+    }
+    // Its pairs the filter refuses now go; the overlaps it takes now come in (the broadphase only
+    // asks when bounds begin to overlap, and these overlapped before).
+    refilterScratch.clear();
+    pairCache.Partners(proxy, refilterScratch);
+    for (btBroadphaseProxy* other : refilterScratch) {
+        if (!filter.needBroadphaseCollision(proxy, other)) {
+            pairCache.removeOverlappingPair(proxy, other, &dispatcher);
+        }
+    }
+    struct Overlaps : btBroadphaseAabbCallback {
+        std::vector<btBroadphaseProxy*>* out = nullptr;
+        bool process(const btBroadphaseProxy* p) override {
+            out->push_back(const_cast<btBroadphaseProxy*>(p));
+            return true;
+        }
+    } overlaps;
+    refilterScratch.clear();
+    overlaps.out = &refilterScratch;
+    broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, overlaps);
+    for (btBroadphaseProxy* other : refilterScratch) {
+        if (other != proxy) {
+            pairCache.addOverlappingPair(proxy, other);
+        }
+    }
+}
+
 bool PhysicsWorld::LayersCollide(int a, int b) const {
     if (a < 0 || a >= kPhysicsLayerCount || b < 0 || b >= kPhysicsLayerCount) {
         return false;

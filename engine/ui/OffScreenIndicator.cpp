@@ -129,6 +129,20 @@ void OffScreenIndicator::Reflect(TypeBuilder<OffScreenIndicator>& t) {
     t.Field("buildOnStart", &OffScreenIndicator::buildOnStart);
     t.Readout<int>("targetCount",
                    [](const OffScreenIndicator& o) { return static_cast<int>(o.targets.size()); });
+    t.Operation("BuildTargets", &OffScreenIndicator::BuildTargets);
+    t.Operation("AddIndicator", &OffScreenIndicator::AddIndicatorByRef);
+    t.Operation("RemoveIndicator", &OffScreenIndicator::RemoveIndicatorByRef);
+    t.Operation("RemoveAll", &OffScreenIndicator::RemoveAll);
+}
+
+void OffScreenIndicator::AddIndicatorByRef(Ref<GameObject> target, int kind) {
+    if (GameObject* o = target.Get())
+        AddIndicator(*o, kind);
+}
+
+void OffScreenIndicator::RemoveIndicatorByRef(Ref<GameObject> target) {
+    if (GameObject* o = target.Get())
+        RemoveIndicator(o->transform);
 }
 
 void OffScreenTarget::Reflect(TypeBuilder<OffScreenTarget>& t) {

@@ -43,6 +43,10 @@ public:
     static void Reflect(TypeBuilder<OffScreenIndicator>& t);
 
 private:
+    // The by-reference operations in the form the runner's calls take (an object path).
+    void AddIndicatorByRef(Ref<GameObject> target, int kind);
+    void RemoveIndicatorByRef(Ref<GameObject> target);
+
     std::vector<Target> targets;
 };
 

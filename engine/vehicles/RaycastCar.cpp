@@ -446,6 +446,8 @@ void RaycastCar::OnUpdate() {
 }
 
 void RaycastCar::Reflect(TypeBuilder<RaycastCar>& t) {
+    t.Operation("StartEngine", &RaycastCar::StartEngine);
+    t.Operation("KillEngine", &RaycastCar::KillEngine);
     t.Field("wheels", &RaycastCar::wheels);
     t.Field("wheelRadius", &RaycastCar::wheelRadius);
     t.Field("suspensionRestLength", &RaycastCar::suspensionRestLength);

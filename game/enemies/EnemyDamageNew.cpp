@@ -21,11 +21,13 @@ constexpr std::string_view kAlwaysSolid = "HumanRagdoll";
 constexpr double kEffectToRemoval = 0.05; // s between the destroy effect and the removal
 
 // The body's colliders, without the character mover: it is the walking capsule, not a bone.
+bool IsBodyCollider(Collider& c) {
+    return dynamic_cast<CharacterMover*>(&c) == nullptr && c.gameObject().name != kAlwaysSolid;
+}
+
 void BodyColliders(GameObject& root, std::vector<Collider*>& out) {
     root.GetComponentsInChildren<Collider>(out, true);
-    std::erase_if(out, [](Collider* c) {
-        return dynamic_cast<CharacterMover*>(c) != nullptr || c->gameObject().name == kAlwaysSolid;
-    });
+    std::erase_if(out, [](Collider* c) { return !IsBodyCollider(*c); });
 }
 } // namespace
 
@@ -100,12 +102,22 @@ void EnemyDamageNew::KillZombie() {
         mover->SetEnabled(false);
     if (Ref<Animation> animation = GetComponent<Animation>())
         animation->SetEnabled(false);
+    // One walk over the figure for all three passes: in a crowd dying at once the walks and their
+    // casts were a good part of each death.
+    std::vector<Component*> components;
+    self.GetComponentsInChildren<Component>(components, true);
     std::vector<Collider*> colliders;
-    BodyColliders(self, colliders);
+    std::vector<Rigidbody*> bodies;
+    for (Component* c : components) {
+        if (auto* collider = dynamic_cast<Collider*>(c)) {
+            if (IsBodyCollider(*collider))
+                colliders.push_back(collider);
+        } else if (auto* body = dynamic_cast<Rigidbody*>(c)) {
+            bodies.push_back(body);
+        }
+    }
     for (Collider* c : colliders)
         c->SetTrigger(false);
-    std::vector<Rigidbody*> bodies;
-    self.GetComponentsInChildren<Rigidbody>(bodies, true);
     for (Rigidbody* b : bodies) {
         b->SetKinematic(false);
         b->SetUseGravity(true);
@@ -113,8 +125,6 @@ void EnemyDamageNew::KillZombie() {
     }
     // Behaviours are the components that run every frame (this one, the AI, the path follower);
     // the bodies, colliders, renderers and sounds of the ragdoll stay on.
-    std::vector<Component*> components;
-    self.GetComponentsInChildren<Component>(components, true);
     for (Component* c : components)
         if (c->Type().hooks != 0)
             c->SetEnabled(false);

@@ -78,6 +78,7 @@ void HelicopterHealthNew::Reflect(TypeBuilder<HelicopterHealthNew>& t) {
     t.Field("callFunction", &HelicopterHealthNew::callFunction);
     t.Field("vScript", &HelicopterHealthNew::vScript);
     t.Message(msg::ApplyDamage, &HelicopterHealthNew::ApplyDamage);
+    t.Operation("Detonate", &HelicopterHealthNew::Detonate);
 }
 
 void RotorHitNew::OnTriggerEnter(Collider&) {

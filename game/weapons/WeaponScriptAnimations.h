@@ -1,31 +1,40 @@
 #pragma once
-// What a weapon sounds like when its fire control asks: shots, the empty click, draws and
-// put-aways, magazine and shell reloads, ejected shells. The fire control calls these at the
-// moments it decides; the view-model clips named here are played by the weapon's own clip player
-// once the view animations come (until then a weapon without one simply has no clip).
+// A weapon's view-model clips and sounds, played when its fire control asks: the draw and the
+// put-aways, shots, the empty click, magazine and shell reloads, ejected shells; and the idle clip
+// kept going whenever nothing else plays. Clips play on the clip player of the weapon's own
+// object, sounds on its own audio source (the reload's on `soundGO`). An empty clip name means the
+// weapon has no such clip, and the operation that would play it does nothing (the shotgun's three
+// shell clips excepted, which always go by their names).
 
 #include "engine/audio/AudioClipAsset.h"
 #include "engine/core/Component.h"
+
+#include <glm/vec3.hpp>
 
 #include <string>
 
 namespace dz {
 
+class Animation;
+class AudioSource;
 class ScriptWeapon;
 
 class WeaponScriptAnimations : public Component {
 public:
+    // The shotgun's closing clip plays on this layer, over the idle clip.
+    static constexpr int kShotgunCloseLayer = 5;
+
     std::string drawAnim;
-    std::string drawReturnAnim;
+    std::string drawReturnAnim; // the put-away
     std::string fireAnim;
     std::string reloadAnim;
     std::string fireEmptyAnim;
     std::string idleAnim;
     float drawAnimSpeed = 1.0f;
-    float drawReturnSpeed = 2.0f;
+    float drawReturnSpeed = 2.0f; // a quick put-away plays at twice this
     float reloadAnimSpeed = 1.0f;
     AssetRef<AudioClipAsset> fireSound;
-    Ref<GameObject> soundGO; // second audio source, for reload sounds
+    Ref<GameObject> soundGO; // carries the second audio source, for reload sounds
     AssetRef<AudioClipAsset> drawSound;
     AssetRef<AudioClipAsset> reloadSound;
     AssetRef<AudioClipAsset> outOfAmmo;
@@ -35,30 +44,39 @@ public:
     AssetRef<AudioClipAsset> SGinsert;
     AssetRef<AudioClipAsset> SGpump;
     Ref<ScriptWeapon> weaponScript;
-    std::string idleLoadedAnim;
+    std::string idleLoadedAnim; // a launcher's idle when its reserve is empty
     AssetRef<AudioClipAsset> audioShellEject;
 
-    void PlayFireAnimAuto() { PlayShot(); }
-    void PlayFireAnimSemi() { PlayShot(); }
-    void PlayOutOfAmmo() { PlayOnce(outOfAmmo, 1.0f); }
-    void PlayAudioEject() { PlayOnce(audioShellEject, 0.5f); }
-    void DrawWeapon() { PlayOnce(drawSound, 1.0f); }
-    void PutDownWeapon() { PlayOnce(drawSound, 1.0f); }
-    void QuickPutDownWeapon() {}
-    void ReloadWeapon() { PlayOnSecond(reloadSound); }
-    void ReloadStart() {}
-    void InsertBullet() { PlayOnSecond(SGinsert); }
+    void OnStart() override;
+    void OnUpdate() override;
+
+    void PlayFireAnimAuto();
+    void PlayFireAnimSemi();
+    void PlayOutOfAmmo();
+    void PlayAudioEject();
+    void DrawWeapon();
+    void PutDownWeapon();
+    void QuickPutDownWeapon();
+    void ReloadWeapon();
+    void ReloadStart();
+    void InsertBullet();
     Routine ReloadStop();
-    void ReturnReloading() { StopSecond(); }
-    void ResetReloading() { StopSecond(); }
+    void ReturnReloading();
+    void ResetReloading();
+    void PlayAudioClip(AssetRef<AudioClipAsset> clip, glm::vec3 position, float volume);
 
     static void Reflect(TypeBuilder<WeaponScriptAnimations>& t);
 
 private:
-    void PlayShot() { PlayOnce(fireSound, 1.0f); }
-    void PlayOnce(AssetRef<AudioClipAsset> clip, float volume);
-    void PlayOnSecond(AssetRef<AudioClipAsset> clip);
-    void StopSecond();
+    Animation* Clips();
+    AudioSource* Own();
+    AudioSource* Second();
+    void SetSpeed(const std::string& clip, float speed);
+    void StopSources();
+    bool IsLauncher() const;
+    bool IsShotgun() const;
+
+    Ref<Animation> animation; // the clip player of this object, found when first needed
 };
 
 } // namespace dz

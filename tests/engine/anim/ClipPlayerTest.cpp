@@ -339,3 +339,45 @@ TEST(ClipPlayer, BadClipDataIsLoggedAndSkipped) {
 
 } // namespace
 } // namespace dz
+
+namespace dz {
+namespace {
+
+// A clip file may name the layer its states start on: a short stab over a looping sway on the
+// same bone takes over while it plays and hands the bone back to the loop when it ends.
+TEST(ClipPlayer, AClipsLayerPutsItsStatesOverALoopBelow) {
+    Rig r;
+    r.player.AddClip(Ramp("sway", 2, 2));
+    json stab = {{"name", "stab"},
+                 {"layer", 1},
+                 {"tracks", json::array({{{"path", "arm"},
+                                          {"position", json::array({{0, 7, 0, 0}, {0.5, 7, 0, 0}})}}})}};
+    r.player.AddClip(ClipFromJson(stab, "stab.json"));
+    r.Sync();
+    r.player.State("sway")->wrapMode = WrapMode::Loop;
+    EXPECT_EQ(r.player.State("stab")->layer, 1);
+    EXPECT_EQ(r.player.State("sway")->layer, 0);
+    r.player.Play("sway");
+    r.player.Advance(0.1f);
+    EXPECT_FLOAT_EQ(r.ArmX(), 2);
+    r.player.Play("stab"); // another layer: the sway keeps playing under it
+    r.player.Advance(0.1f);
+    EXPECT_TRUE(r.player.IsPlaying("sway"));
+    EXPECT_FLOAT_EQ(r.ArmX(), 7);
+    r.player.Advance(0.5f);
+    r.ArmX();
+    r.player.Advance(0.1f);
+    EXPECT_FALSE(r.player.IsPlaying("stab"));
+    EXPECT_FLOAT_EQ(r.ArmX(), 2);
+
+    LogCapture log;
+    for (json bad : {json(-1), json(1.5), json("top")}) {
+        stab["layer"] = bad;
+        EXPECT_EQ(ClipFromJson(stab, "bad.json")->layer, 0) << bad.dump();
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning), 3);
+    EXPECT_TRUE(log.Contains("bad.json: field layer is not a whole number from 0 to 1000; using 0"));
+}
+
+} // namespace
+} // namespace dz

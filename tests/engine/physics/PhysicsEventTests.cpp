@@ -212,4 +212,55 @@ TEST(PhysicsEvents, LayersAndIgnoredPairs) {
     (void)low;
 }
 
+// A collider is found by either side of its pairs (older partners list it second, newer ones
+// first); several drops before the next step send each pair's exit once, in pair order, and a
+// collider back on meets its partners again.
+TEST(PhysicsEvents, DropsInOneFrameSendEachExitOnceInPairOrder) {
+    PhysicsWorld w;
+    ColliderDesc floor = Box({0, -0.5f, 0}, {10, 0.5f, 10});
+    floor.user = 1;
+    ColliderId floorId = w.CreateCollider(floor);
+    ColliderDesc before = Box({0, 0.5f, 0}, {3, 1, 3});
+    before.trigger = true;
+    before.user = 2;
+    ColliderId beforeId = w.CreateCollider(before);
+    ColliderId middle = 0, right = 0;
+    BodyId a = AddBoxBody(w, {0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, 1.0f, &middle);
+    BodyId b = AddBoxBody(w, {2, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, 1.0f, &right);
+    w.SetNeverSleep(a, true);
+    w.SetNeverSleep(b, true);
+    ColliderDesc after = Box({1, 0.5f, 0}, {2, 1, 1});
+    after.trigger = true;
+    after.user = 5;
+    ColliderId afterId = w.CreateCollider(after);
+    for (int i = 0; i < 10; ++i) {
+        w.Step(0.02f);
+    }
+    // Body colliders have users 0: the floor and both zones pair with both bodies.
+    ASSERT_EQ(Describe(w),
+              (Lines{"Stay C 1/0", "Stay C 1/0", "Stay T 2/0", "Stay T 2/0", "Stay T 0/5", "Stay T 0/5"}));
+    auto exits = [&] {
+        std::vector<ContactEvent> out;
+        w.TakePendingExits(out);
+        Lines lines;
+        for (const ContactEvent& e : out) {
+            lines.push_back(std::to_string(e.colliderA) + "-" + std::to_string(e.colliderB));
+        }
+        return lines;
+    };
+    const std::string f = std::to_string(floorId), y = std::to_string(beforeId), m = std::to_string(middle),
+                      r = std::to_string(right), z = std::to_string(afterId);
+    w.SetEnabled(middle, false);
+    EXPECT_EQ(exits(), (Lines{f + "-" + m, y + "-" + m, m + "-" + z}));
+    w.SetEnabled(afterId, false); // its pair with the middle box is gone already
+    EXPECT_EQ(exits(), (Lines{r + "-" + z}));
+    w.SetEnabled(middle, true);
+    w.SetEnabled(middle, false); // nothing left to drop
+    EXPECT_TRUE(exits().empty());
+    w.SetEnabled(middle, true);
+    w.Step(0.02f);
+    // The middle box was made first, so its pairs come first.
+    EXPECT_EQ(Describe(w), (Lines{"Enter C 1/0", "Stay C 1/0", "Enter T 2/0", "Stay T 2/0"}));
+}
+
 } // namespace

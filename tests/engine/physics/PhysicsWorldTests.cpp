@@ -115,6 +115,52 @@ TEST(PhysicsBodies, GravityDragKinematicAndFreeze) {
     EXPECT_NEAR(w.Velocity(b).z, 10.0f, 1e-3f);
 }
 
+// A kinematic body already touching the floor meets it at once when made dynamic (the pair the
+// filter refused while both were unmoved), and leaves it when made kinematic again; a trigger on
+// a body made solid in place is part of the body's shape from that step on.
+TEST(PhysicsBodies, SwitchesInPlaceFindAndDropTheFloor) {
+    PhysicsWorld w;
+    ColliderDesc floor = Box({0, -0.5f, 0}, {10, 0.5f, 10});
+    floor.user = 1;
+    w.CreateCollider(floor);
+    BodyDesc bd;
+    bd.position = {0, 0.49f, 0};
+    bd.kinematic = true;
+    BodyId a = w.CreateBody(bd);
+    ColliderDesc c = Box({0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    c.body = a;
+    c.user = 2;
+    c.trigger = true;
+    ColliderId box = w.CreateCollider(c);
+    auto solidContacts = [&] {
+        int n = 0;
+        for (const ContactEvent& e : w.Events()) {
+            n += !e.trigger && e.phase != ContactPhase::Exit;
+        }
+        return n;
+    };
+    for (int i = 0; i < 5; ++i) {
+        w.Step(kStep);
+    }
+    EXPECT_EQ(solidContacts(), 0);
+    w.SetTrigger(box, false);
+    w.Step(kStep);
+    EXPECT_EQ(solidContacts(), 0); // kinematic against static: nothing to do
+    w.SetKinematic(a, false);
+    w.Step(kStep);
+    EXPECT_EQ(solidContacts(), 1);
+    for (int i = 0; i < 30; ++i) {
+        w.Step(kStep);
+    }
+    EXPECT_NEAR(w.BodyPosition(a).y, 0.5f, 0.02f); // resting on it, not sinking through
+    w.SetKinematic(a, true);
+    w.Step(kStep);
+    EXPECT_EQ(solidContacts(), 0);
+    w.SetKinematic(a, false);
+    w.Step(kStep);
+    EXPECT_EQ(solidContacts(), 1);
+}
+
 TEST(PhysicsBodies, CentreOfMassCompoundAndSleeping) {
     PhysicsWorld w;
     AddFloor(w);

@@ -201,6 +201,41 @@ TEST(HealthOnTheRig, DeathIntoTheRagdollThenRestart) {
     EXPECT_LT(std::abs(before[112][2].get<float>()), 1.0f);
 }
 
+// "R" after death reloads the level being played, not the training level: in the vehicles scene
+// and in the mission's test level the fresh player stands in that same scene again.
+TEST(HealthOnTheRig, RestartAfterDeathReloadsTheSceneBeingPlayed) {
+    const struct {
+        const char* scene;
+        const char* own; // an object only that scene has
+    } cases[] = {{"data/scenes/vehicles.json", "HillRoad"},
+                 {"data/scenes/mission-test.json", "LevelManager"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        json s = {{"scene", c.scene}, {"seed", 3}, {"frameTime", 1.0 / 60.0}, {"frames", 114}};
+        s["trace"] = json::array({"object"});
+        s["timeline"] = json::array({
+            {{"frame", 41}, {"send", {{"path", "Player"}, {"message", "ApplyDamage"}, {"arg", 5000}}}},
+            {{"frame", 42}, {"probe", LifeProbes(Probe(c.own, "GameObject", "active"))}},
+            {{"frame", 110}, {"press", json::array({"R"})}},
+            {{"frame", 113}, {"probe", LifeProbes(Probe(c.own, "GameObject", "active"))}},
+        });
+        const std::vector<json> lines = RunScenario(s);
+        auto active = Series(lines, "Player", "GameObject", "active");
+        auto hp = Series(lines, "Player", "HealthControllerPlayer", "hitPoints");
+        auto own = Series(lines, c.own, "GameObject", "active");
+        ASSERT_TRUE(active.count(42) && active.count(113) && own.count(113));
+        EXPECT_FALSE(active[42].get<bool>()) << "the player died";
+        int reloadedAt = -1;
+        for (const json& l : lines)
+            if (l.value("event", "") == "destroyed" && l.value("path", "") == "PlayerRagdoll")
+                reloadedAt = l["frame"].get<int>();
+        EXPECT_EQ(reloadedAt, 110);
+        EXPECT_TRUE(active[113].get<bool>());
+        EXPECT_GT(hp[113].get<float>(), 0.0f);
+        EXPECT_TRUE(own[113].get<bool>()) << "the same scene again";
+    }
+}
+
 // The parachute's shake on the rig: the player walks off the 40-unit column, opens the canopy
 // after 1 s of free fall (Space), which shakes the view pivot for 0.5 s and kicks it; he lands
 // (a soft landing kick of 1 s) at about frame 222 and stands still from frame 240. The return to

@@ -130,5 +130,59 @@ TEST(CarUse, WhatRunsIntoTheCarTakesDamageButThePlayerDoesNot) {
     EXPECT_EQ(toCrate, 1);
 }
 
+// The vehicles' operations through the runner's call, as a test or a level script uses them:
+// the car's engine started and killed, the car marked on the off-screen indicator and taken off
+// again (by path), the list built from the scene, emptied, and the helicopter blown up at once.
+TEST(VehicleOperations, CalledByNameTheyDoWhatTheySay) {
+    json s = VehiclesScenario(40);
+    s["trace"] = json::array({"object"});
+    auto call = [&](int frame, const std::string& path, const std::string& component,
+                    const std::string& method, const json& args) {
+        At(s, frame, "call", {{"path", path}, {"component", component}, {"method", method}, {"args", args}});
+    };
+    const std::string ind = "Canvas/OffScree";
+    const json probes = json::array(
+        {Probe(kCar, "RaycastCar", "engineRunning"), Probe(ind, "OffScreenIndicator", "targetCount")});
+    call(5, kCar, "RaycastCar", "StartEngine", json::array());
+    call(5, ind, "OffScreenIndicator", "AddIndicator", json::array({"Car", 1}));
+    At(s, 5, "probe", probes);
+    call(10, kCar, "RaycastCar", "KillEngine", json::array());
+    call(10, ind, "OffScreenIndicator", "RemoveIndicator", json::array({"Car"}));
+    At(s, 10, "probe", probes);
+    call(15, ind, "OffScreenIndicator", "AddIndicator", json::array({"Helicopter/HeliBody", 1}));
+    call(15, ind, "OffScreenIndicator", "AddIndicator", json::array({"Car", 1}));
+    At(s, 15, "probe", probes);
+    call(20, ind, "OffScreenIndicator", "RemoveAll", json::array());
+    At(s, 20, "probe", probes);
+    call(25, ind, "OffScreenIndicator", "BuildTargets", json::array());
+    At(s, 25, "probe", probes);
+    call(30, kHeli, "HelicopterHealthNew", "Detonate", json::array());
+    At(s, 32, "probe", json::array({Probe("Wreck", "GameObject", "active")})); // unparented
+    ScenarioOutput out = RunVehicles(s, "vehicle_operations");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    EXPECT_EQ(out.Probe(5, kCar, "RaycastCar", "engineRunning"), true);
+    EXPECT_EQ(out.Number(5, ind, "OffScreenIndicator", "targetCount"), 1);
+    EXPECT_EQ(out.Probe(10, kCar, "RaycastCar", "engineRunning"), false);
+    EXPECT_EQ(out.Number(10, ind, "OffScreenIndicator", "targetCount"), 0);
+    EXPECT_EQ(out.Number(15, ind, "OffScreenIndicator", "targetCount"), 2);
+    EXPECT_EQ(out.Number(20, ind, "OffScreenIndicator", "targetCount"), 0);
+    // Built from the scene: the car template's own OffScreenTarget.
+    EXPECT_EQ(out.Number(25, ind, "OffScreenIndicator", "targetCount"), 1);
+    EXPECT_EQ(out.Probe(32, "Wreck", "GameObject", "active"), true);
+    EXPECT_EQ(out.CountEvents("destroyed", "Helicopter"), 1) << "the helicopter goes, its wreck stays";
+}
+
+// A call that does not fit is refused by name (status 2): a car's operation takes no argument.
+TEST(VehicleOperations, AWrongArgumentCountIsRefused) {
+    json s = VehiclesScenario(3);
+    At(s, 1, "call", {{"path", kCar}, {"component", "RaycastCar"}, {"method", "StartEngine"}, {"args", {1}}});
+    std::FILE* sink = std::tmpfile();
+    const ScenarioResult r = RunScenarioText(s.dump(), "vehicle_operation_bad_args", sink);
+    std::fclose(sink);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.error.find("call RaycastCar.StartEngine on Car: takes 0 arguments, got 1"), std::string::npos)
+        << r.error;
+}
+
 } // namespace
 } // namespace dz::test

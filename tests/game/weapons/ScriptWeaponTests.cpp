@@ -427,6 +427,7 @@ TEST_F(WeaponWorld, AnEmptyWeaponClicksOrReloads) {
     (void)source;
     WeaponScriptAnimations* anims = gun->AddComponent<WeaponScriptAnimations>();
     anims->outOfAmmo = LoadAudioClip("empty_click");
+    anims->fireEmptyAnim = "empty"; // the click goes with the weapon's empty clip
     weapon->weaponAnimationScript = anims;
     weapon->typeOfFireMode = FireModeGun::Auto;
     weapon->typeOfAmmo = AmmoTypeGun::byClip;
