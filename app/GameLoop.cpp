@@ -2,6 +2,7 @@
 
 #include "app/EngineSetup.h"
 #include "app/SceneChoice.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputDevices.h"
@@ -11,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/DataPaths.h"
+#include "engine/video/FullScreenVideo.h"
 
 #include <SDL2/SDL.h>
 
@@ -86,11 +88,27 @@ struct GameSession::Parts {
     std::unique_ptr<EngineRuntime> runtime;
     NoCameraWatch watch;
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    // The intro video shows here, over everything, while the world waits.
+    std::unique_ptr<VideoScreen> video;
+    Canvas2D videoCanvas;
+    RenderList noScene;
 
     ~Parts() {
+        if (video && FullScreenVideo::CurrentPresenter() == video.get())
+            FullScreenVideo::SetPresenter(nullptr);
         if (runtime)
             runtime->GetWorld().RemoveSystem(&watch);
         Screen::SetResolutionHandler(nullptr);
+    }
+
+    // One frame of the full-screen video: the world does not run, so the game clock stands
+    // still and nothing falls or moves underneath it.
+    void VideoFrame(double dt) {
+        const glm::ivec2 size = renderer->TargetSize();
+        videoCanvas.Begin(size.x, size.y);
+        video->Frame(dt, videoCanvas);
+        renderer->Render(noScene, {}, &videoCanvas);
+        AudioEngine::Global().Update(static_cast<float>(dt));
     }
 
     void Resize(bool offscreen) {
@@ -149,6 +167,8 @@ GameSession::GameSession(const GameOptions& options) : parts(std::make_unique<Pa
         return;
     }
     p.runtime = std::make_unique<EngineRuntime>(EngineOptions{false, p.renderer.get()});
+    p.video = std::make_unique<VideoScreen>(&AudioEngine::Global());
+    FullScreenVideo::SetPresenter(p.video.get());
     if (!p.runtime->Ready()) {
         error = "the scene list could not be read";
         sceneFailed = true;
@@ -223,7 +243,10 @@ bool GameSession::Step() {
     // Offscreen frames step at a fixed 60 per second so a screenshot shows the same moment.
     const double dt = offscreen ? 1.0 / 60.0 : std::chrono::duration<double>(now - p.last).count();
     p.last = now;
-    GetWorld().RunFrame(dt);
+    if (p.video->Playing())
+        p.VideoFrame(dt);
+    else
+        GetWorld().RunFrame(dt);
     p.context->Present();
     return running;
 }

@@ -13,6 +13,9 @@ find_package(OpenAL QUIET)
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(EPOXY QUIET IMPORTED_TARGET epoxy)
+  # The intro flight video: demuxing, decoding, scaling and resampling (and encoding, for the
+  # tool that makes the video from the map).
+  pkg_check_modules(LIBAV QUIET IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 endif()
 
 # Bullet: CMake's own module gives correct paths but no target (Debian's config has a broken

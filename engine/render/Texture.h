@@ -43,6 +43,13 @@ public:
 
     // Replaces the pixels (same size rules as FromPixels); the GPU copy is refreshed on next use.
     bool SetPixels(int newWidth, int newHeight, std::vector<uint8_t> newPixels);
+    // The pixels to write in place (same size and format, rows from the top); the GPU copy is
+    // refreshed on next use. For pictures that change every frame, like a video's, at no
+    // allocation.
+    std::vector<uint8_t>& EditPixels() {
+        dirty = true;
+        return pixels;
+    }
 
     // Renderer side: the GL texture name, uploading first if needed. Needs a current context.
     unsigned GpuHandle();

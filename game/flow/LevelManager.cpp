@@ -10,6 +10,7 @@
 #include "engine/ui/OffScreenIndicator.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UIText.h"
+#include "engine/video/FullScreenVideo.h"
 #include "game/Messages.h"
 #include "game/flow/ReloadCurrentLevelNew.h"
 #include "game/flow/SoldierDeathHook.h"
@@ -107,11 +108,19 @@ void LevelManager::OnCreate() {
             if (OffScreenIndicator* ind = level->OffScree.Get())
                 ind->RemoveIndicator(target);
     };
-    if (const Levels* level = CurrentLevel(); level && level->FlyAnimation) {
-        // The intro flight video is not played yet: the level goes on as after it.
-        Log::Info("LevelManager: no video player, the intro flight " + movPath + " is skipped");
-        Invoke([this] { MissionStatement(); }, kStatementSeconds);
-    }
+    if (const Levels* level = CurrentLevel(); level && level->FlyAnimation)
+        StartRoutine(PlayStreamingVideo(movPath));
+}
+
+Routine LevelManager::PlayStreamingVideo(std::string url) {
+    // The screen shows the video while the world stands still (headless it counts as played at
+    // once), so this resumes only after its last frame.
+    FullScreenVideo::Play(url);
+    while (FullScreenVideo::Playing())
+        co_await WaitFrame{};
+    co_await WaitEndOfFrame{};
+    co_await WaitEndOfFrame{};
+    Invoke([this] { MissionStatement(); }, kStatementSeconds);
 }
 
 void LevelManager::OnDestroy() {

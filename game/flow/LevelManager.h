@@ -13,6 +13,7 @@
 // once there is one; a level started alone (a scenario, --scene) reads its own LevelStatements.
 
 #include "engine/core/Component.h"
+#include "engine/core/Routine.h"
 
 #include <functional>
 #include <string>
@@ -126,6 +127,8 @@ public:
     static void Reflect(TypeBuilder<LevelManager>& t);
 
 private:
+    // The intro flight: full screen and unskippable; the level's first statement follows it.
+    Routine PlayStreamingVideo(std::string url);
     void ApplyScreenAspect();
     void ReloadActiveScene();
     void ShowFootControls(bool onFoot);
