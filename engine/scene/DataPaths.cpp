@@ -54,4 +54,26 @@ std::string RelativeToRoot(const std::string& path) {
     return rel.string();
 }
 
+const std::string& GeneratedRoot() {
+    static const std::string root = [] {
+        if (const char* env = std::getenv("DROPZONE_GENERATED"); env && *env)
+            return std::string(env);
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? std::string("generated") : (exe.parent_path().parent_path() / "generated").string();
+    }();
+    return root;
+}
+
+std::string DataOrGeneratedPath(const std::string& relative) {
+    const std::string data = DataPath(relative);
+    if (fs::path(relative).is_absolute())
+        return data;
+    std::error_code ec;
+    if (fs::exists(data, ec))
+        return data;
+    const fs::path generated = (fs::path(GeneratedRoot()) / relative).lexically_normal();
+    return fs::exists(generated, ec) ? generated.string() : data;
+}
+
 } // namespace dz

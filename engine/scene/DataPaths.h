@@ -13,4 +13,11 @@ std::string DataPath(const std::string& relative);
 // that must not carry absolute paths).
 std::string RelativeToRoot(const std::string& path);
 
+// Files the build makes from the data (the intro flight video): $DROPZONE_GENERATED if set, else
+// the folder "generated" beside the executable's folder (build/bin/dropzone: build/generated).
+const std::string& GeneratedRoot();
+// A data-relative path as the data root holds it, or else as the generated folder does when only
+// that one has the file; absolute paths stay as they are.
+std::string DataOrGeneratedPath(const std::string& relative);
+
 } // namespace dz

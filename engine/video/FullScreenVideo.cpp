@@ -37,7 +37,7 @@ namespace dz {
 bool VideoScreen::Start(const std::string& name) {
     file = name;
     std::string error;
-    if (!player.Open(DataPath(name), error)) {
+    if (!player.Open(DataOrGeneratedPath(name), error)) {
         Log::Error("video: " + error + "; skipped");
         playing = false;
         return false;
