@@ -15,11 +15,13 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsContext.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIRect.h"
 #include "engine/video/VideoEncoder.h"
+#include "game/flow/HUDManager.h"
 #include "game/flow/LevelManager.h"
 
 #include <glm/gtc/constants.hpp>
@@ -75,8 +77,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (!x)
                 return false;
             const std::string w(v, x);
-            if (!ParseInt(w.c_str(), o.width) || !ParseInt(x + 1, o.height) || o.width < 64 || o.height < 64 ||
-                o.width > 3840 || o.height > 2160 || o.width % 2 || o.height % 2)
+            if (!ParseInt(w.c_str(), o.width) || !ParseInt(x + 1, o.height) || o.width < 64 ||
+                o.height < 64 || o.width > 3840 || o.height > 2160 || o.width % 2 || o.height % 2)
                 return false;
         } else {
             return false;
@@ -87,8 +89,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 
 // The shots, by the film's clock.
 constexpr double kCabinEnd = 3.6, kPassEnd = 7.0, kApproachEnd = 9.0;
-constexpr float kSpeed = 60.0f;      // metres a second
-constexpr float kAltitude = 170.0f;  // above the drop zone
+constexpr float kSpeed = 60.0f;       // metres a second
+constexpr float kAltitude = 170.0f;   // above the drop zone
 constexpr float kShortOfZone = 60.0f; // where the film ends: the drop follows
 
 enum class Shot { Cabin, Pass, Approach, Ramp };
@@ -104,8 +106,8 @@ Shot ShotAt(double t) {
 }
 
 struct Flight {
-    glm::vec3 zone{0.0f};         // the drop zone on the ground
-    glm::vec3 heading{0, 0, 1};   // horizontal, unit
+    glm::vec3 zone{0.0f};       // the drop zone on the ground
+    glm::vec3 heading{0, 0, 1}; // horizontal, unit
     double length = 10.0;
 
     glm::vec3 PlaneAt(double t) const {
@@ -117,11 +119,11 @@ struct Flight {
         const float pitch = 0.8f * std::sin(static_cast<float>(t) * 0.45f + 1.0f);
         return LookRotation(heading) * EulerToQuat(glm::vec3(pitch, 0.0f, roll));
     }
-    // The outside camera: beside the line of flight, a little below and ahead of the plane's
-    // position in the middle of the pass.
+    // The outside camera: beside the line of flight, a little above and ahead of the plane's
+    // position in the middle of the pass, so the map shows beneath it.
     glm::vec3 PassCamera() const {
         const glm::vec3 right = glm::normalize(glm::cross(glm::vec3(0, 1, 0), heading));
-        return PlaneAt(5.6) + right * 38.0f - glm::vec3(0, 11, 0) + heading * 20.0f;
+        return PlaneAt(5.7) + right * 22.0f + glm::vec3(0, 5, 0) + heading * 14.0f;
     }
 };
 
@@ -136,11 +138,13 @@ CameraPose CameraAt(const Flight& f, double t) {
     const glm::quat body = f.PlaneRotation(t);
     const float ft = static_cast<float>(t);
     // Hand-held shake inside the plane.
-    const glm::quat shake = EulerToQuat(glm::vec3(0.35f * std::sin(ft * 13.0f) + 0.2f * std::sin(ft * 29.0f + 1.0f),
-                                                  0.25f * std::sin(ft * 11.0f + 2.0f), 0.0f));
+    const glm::quat shake =
+        EulerToQuat(glm::vec3(0.35f * std::sin(ft * 13.0f) + 0.2f * std::sin(ft * 29.0f + 1.0f),
+                              0.25f * std::sin(ft * 11.0f + 2.0f), 0.0f));
     switch (ShotAt(t)) {
     case Shot::Cabin:
-        return {plane + body * glm::vec3(0.35f, 0.25f, 7.0f), body * EulerToQuat(glm::vec3(6, 180, 0)) * shake, 70.0f};
+        return {plane + body * glm::vec3(0.35f, 0.25f, 7.0f),
+                body * EulerToQuat(glm::vec3(6, 180, 0)) * shake, 70.0f};
     case Shot::Pass: {
         const glm::vec3 eye = f.PassCamera();
         const glm::vec3 target = plane + f.heading * 3.0f;
@@ -154,7 +158,8 @@ CameraPose CameraAt(const Flight& f, double t) {
     }
     case Shot::Ramp:
     default:
-        return {plane + body * glm::vec3(0.0f, 0.3f, -3.0f), body * EulerToQuat(glm::vec3(22, 180, 0)) * shake, 72.0f};
+        return {plane + body * glm::vec3(0.0f, 0.3f, -3.0f),
+                body * EulerToQuat(glm::vec3(22, 180, 0)) * shake, 72.0f};
     }
 }
 
@@ -210,7 +215,8 @@ public:
             float drone = 0.0f;
             for (int e = 0; e < 4; ++e) {
                 const double freq = 86.0 * (1.0 + 0.013 * e) * sDoppler;
-                phase[e] = std::fmod(phase[e] + 2.0 * glm::pi<double>() * freq / rate, 2.0 * glm::pi<double>());
+                phase[e] =
+                    std::fmod(phase[e] + 2.0 * glm::pi<double>() * freq / rate, 2.0 * glm::pi<double>());
                 // Blade passes: the hum throbs at four times the shaft's rate.
                 const float throb = 0.75f + 0.25f * static_cast<float>(std::sin(phase[e] * 0.25 + e));
                 float v = 0.0f;
@@ -269,11 +275,18 @@ void StripForFilming(World& world) {
         c->SetEnabled(false);
     std::vector<GameObject*> hide;
     for (GameObject* root : world.Roots()) {
-        if (root->GetComponent<Canvas>() || root->GetComponent<LevelManager>() || root->tag == "Player")
+        if (root->GetComponentInChildren<Canvas>(true) || root->GetComponent<LevelManager>() ||
+            root->GetComponent<HUDManager>() || root->tag == "Player")
             hide.push_back(root);
     }
     for (GameObject* o : hide)
         o->SetActive(false);
+    // The map's haze is set for a player on the ground; from the plane the view reaches the
+    // horizon, as on a clear day at altitude.
+    if (RenderEnvironment* env = world.FindComponent<RenderEnvironment>().Get()) {
+        env->fogStart = std::max(env->fogStart, 350.0f);
+        env->fogEnd = std::max(env->fogEnd, 1400.0f);
+    }
 }
 
 int Run(const Options& o) {
@@ -295,10 +308,10 @@ int Run(const Options& o) {
     Screen::SetSize(o.width, o.height);
     World& world = runtime.GetWorld();
     int index = -1;
-    std::string file = ParseInt(o.scene.c_str(), index) && index >= 0 &&
-                               index < static_cast<int>(world.SceneList().size())
-                           ? world.SceneList()[static_cast<size_t>(index)]
-                           : world.SceneFileOf(o.scene);
+    std::string file =
+        ParseInt(o.scene.c_str(), index) && index >= 0 && index < static_cast<int>(world.SceneList().size())
+            ? world.SceneList()[static_cast<size_t>(index)]
+            : world.SceneFileOf(o.scene);
     if (!world.LoadSceneNow(file)) {
         std::fprintf(stderr, "dropzone-intro-video: the scene %s could not be loaded\n", file.c_str());
         return 2;
@@ -328,8 +341,9 @@ int Run(const Options& o) {
     float fade = 1.0f;
     runtime.Render().AddCanvasDrawer([&](Canvas2D& canvas) {
         if (fade > 0.0f)
-            canvas.DrawRect(Rect{0, 0, static_cast<float>(canvas.Width()), static_cast<float>(canvas.Height())},
-                            glm::vec4(0, 0, 0, fade));
+            canvas.DrawRect(
+                Rect{0, 0, static_cast<float>(canvas.Width()), static_cast<float>(canvas.Height())},
+                glm::vec4(0, 0, 0, fade));
     });
 
     VideoEncodeSettings settings;
@@ -372,8 +386,11 @@ int Run(const Options& o) {
         std::fprintf(stderr, "dropzone-intro-video: %s\n", encoder->Error().c_str());
         return 1;
     }
-    std::printf("dropzone-intro-video: wrote %s (%d frames, %d x %d, %d a second) of %s\n", o.out.c_str(), frames,
-                o.width, o.height, o.fps, file.c_str());
+    std::printf(
+        "dropzone-intro-video: wrote %s (%d frames, %d x %d, %d a second) of %s, toward the drop zone "
+        "at (%.1f, %.1f, %.1f)\n",
+        o.out.c_str(), frames, o.width, o.height, o.fps, file.c_str(), flight.zone.x, flight.zone.y,
+        flight.zone.z);
     return 0;
 }
 

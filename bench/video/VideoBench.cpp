@@ -4,7 +4,7 @@
 //
 //   build/bin/bench_video [--benchmark_filter=...]    (taskset -c 0,1 for the 2-core figure)
 //
-// It plays the generated intro flight (build/generated/videos/intro-flight.mp4) when the build
+// It plays the generated intro flight (build/generated/movies/intro-flight.mp4) when the build
 // has made it, else a clip of the same size and rate with moving detail made here.
 //
 // Target: under 8 ms a frame on 2 cores.
@@ -56,7 +56,7 @@ std::string MakeClip() {
 }
 
 std::string ClipToPlay() {
-    const std::string generated = DataOrGeneratedPath("videos/intro-flight.mp4");
+    const std::string generated = DataOrGeneratedPath("movies/intro-flight.mp4");
     if (std::filesystem::exists(generated))
         return generated;
     return MakeClip();

@@ -272,10 +272,10 @@ TEST(VideoScreen, APictureStreamDamagedPartWayEndsThePlayWithoutACrash) {
 TEST(FullScreenVideo, WithoutAScreenAVideoCountsAsPlayedInOneLine) {
     FullScreenVideo::SetPresenter(nullptr);
     LogCapture log;
-    FullScreenVideo::Play("videos/intro-flight.mp4");
+    FullScreenVideo::Play("movies/intro-flight.mp4");
     EXPECT_FALSE(FullScreenVideo::Playing());
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_NE(log.Lines()[0].text.find("videos/intro-flight.mp4"), std::string::npos);
+    EXPECT_NE(log.Lines()[0].text.find("movies/intro-flight.mp4"), std::string::npos);
 }
 
 } // namespace
