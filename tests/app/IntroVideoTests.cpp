@@ -113,8 +113,15 @@ TEST_F(IntroVideo, TheGameStandsStillWhileItPlaysAndGoesOnAfterIt) {
     const int toStatement = StepsUntilStatement(400);
     ASSERT_GT(toStatement, 0) << "no statement after the video";
     EXPECT_EQ(Statement(), "Open your parachute");
-    // Offscreen frames are 1/60 s; a window's are real and may be long on a busy machine.
-    EXPECT_NEAR(Time::GameTime() - gameTime, 2.0, std::getenv("DZ_TEST_WINDOW") ? 0.4 : 0.1);
+    // Offscreen frames are 1/60 s; a window's are real and may be long on a busy machine, so there
+    // the statement is only known to come no sooner than 2 s and within a few long frames after.
+    const double elapsed = Time::GameTime() - gameTime;
+    if (std::getenv("DZ_TEST_WINDOW")) {
+        EXPECT_GE(elapsed, 2.0);
+        EXPECT_LT(elapsed, 3.5);
+    } else {
+        EXPECT_NEAR(elapsed, 2.0, 0.1);
+    }
     for (const LogCapture::Line& line : log.Lines())
         EXPECT_FALSE(line.level == LogLevel::Error && line.text.starts_with("video")) << line.text;
 }
