@@ -138,6 +138,8 @@ def interface():
         text("Score", "", 22, "MiddleLeft", (1, 1, 0.7, 1), rect([0, 1], [0, 1], [0, 1], [24, -60], [240, 36])),
         text("FrameRate", "", 16, "MiddleLeft", (0.8, 0.8, 0.8, 1), rect([0, 1], [0, 1], [0, 1], [24, -96], [200, 24])),
         text("Ammo", "", 26, "MiddleRight", (1, 1, 1, 1), rect([1, 0], [1, 0], [1, 0], [-40, 280], [260, 44])),
+        text("WeaponFirst", "", 18, "MiddleRight", (1, 0.95, 0.6, 1), rect([1, 0], [1, 0], [1, 0], [-40, 360], [260, 30])),
+        text("WeaponSecond", "", 18, "MiddleRight", (0.85, 0.85, 0.85, 1), rect([1, 0], [1, 0], [1, 0], [-40, 328], [260, 30])),
         text("WeaponInfo", "", 20, "MiddleCenter", (1, 1, 1, 1), rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 120], [600, 60])),
         image("UseKey", (0, 0, 0, 0.5), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -70], [220, 40]), active=False,
               children=[text("Label", "[E]  Get in", 20, color=(1, 0.95, 0.6, 1))]),
@@ -158,6 +160,7 @@ def interface():
         "HUD_Main": "HUDCanvas", "HUD_Vehicle": "VehicleCanvas", "UseKey": "HUDCanvas/UseKey",
         "FadeTexture": "LevelCanvas/Fade", "Health": "HUDCanvas/Health", "FrameRate": "HUDCanvas/FrameRate",
         "KMH": "VehicleCanvas/Speed", "Score": "HUDCanvas/Score", "KillsLeft": "HUDCanvas/Kills",
+        "WeaponName_First": "HUDCanvas/WeaponFirst", "WeaponName_Second": "HUDCanvas/WeaponSecond",
         "showFrameRate": 1}}]}
     return hud_canvas, vehicle_canvas, level_canvas, hud
 
@@ -204,9 +207,8 @@ def main():
     car = {"template": "Car", "name": "Car", "transform": {"position": [-4, 0.05, -8]},
            "overrides": {"": {"UseVehicleNew2": {"PlayerObject": "Player"}}}}
     heli = {"template": "Helicopter", "name": "Helicopter", "transform": {"position": [14, 0.31, 8]}}
-    player = {"template": "Player", "name": "Player", "transform": {"position": [0, 1.1, -10]},
-              "components": [{"type": "TrainingRifle", "fields": {"shotSound": "gun_rifle"}},
-                             {"type": "WeaponsPlayer", "fields": {"bullets": 30, "mags": 4}}]}
+    # The rig carries the inventory: the assault rifle in slot 0, the pistol in slot 1.
+    player = {"template": "Player", "name": "Player", "transform": {"position": [0, 1.1, -10]}}
 
     hud_canvas, vehicle_canvas, level_canvas, hud = interface()
     levels = [

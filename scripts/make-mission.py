@@ -454,9 +454,11 @@ def main():
         "agentRadius": 0.4, "agentHeight": 1.8, "fastPartition": True}}]}
     heli = {"template": "Helicopter", "name": "Helicopter", "active": False,
             "transform": {"position": list(HELI), "rotation": [0, 90, 0]}}
+    # Fought with the training rifle for now: the rig's inventory holds empty hands only.
     player = {"template": "Player", "name": "Player", "transform": {"position": [0, 1.1, -95]},
-              "components": [{"type": "TrainingRifle", "fields": {"shotSound": "gun_rifle"}},
-                             {"type": "WeaponsPlayer", "fields": {"bullets": 30, "mags": 6}}]}
+              "components": [{"type": "TrainingRifle", "fields": {"shotSound": "gun_rifle"}}],
+              "overrides": {"MouseControl/kickGO/CameraHolder/MainCamera/Inventory": {
+                  "WeaponsPlayer": {"selectWepSlot2": 0}, "WeaponControllerScript": {"GunsIndexs": [0]}}}}
     hud_canvas, vehicle_canvas, level_canvas, hud = ui.interface()
     table, starts = levels()
     manager = ui.manager(table, [lv[5] for lv in LEVELS])

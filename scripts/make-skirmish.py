@@ -119,8 +119,11 @@ objects.append({"name": "Bravo", "components": [{"type": "SoldierSquad", "fields
                              soldier("SoldierRifleman", "Rifleman4", 12, 12, 0, "HouseWalk", 4),
                              soldier("SoldierGrenadier", "Grenadier2", 8, 20, 180)]})
 
+# The skirmish is fought with the training rifle: the rig's inventory holds empty hands only.
 objects.append({"template": "Player", "name": "Player", "transform": {"position": [0, 1.1, -34]},
-                "components": [{"type": "TrainingRifle", "fields": {"shotSound": "gun_rifle"}}]})
+                "components": [{"type": "TrainingRifle", "fields": {"shotSound": "gun_rifle"}}],
+                "overrides": {"MouseControl/kickGO/CameraHolder/MainCamera/Inventory": {
+                    "WeaponsPlayer": {"selectWepSlot2": 0}, "WeaponControllerScript": {"GunsIndexs": [0]}}}})
 
 canvas = [o for o in training["objects"] if o.get("name") == "Canvas"][0]
 canvas = json.loads(json.dumps(canvas))

@@ -14,8 +14,9 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
-#include "game/weapons/GunRack.h"
 #include "game/weapons/ScriptWeapon.h"
+#include "game/weapons/WeaponControllerScript.h"
+#include "game/weapons/WeaponsPlayer.h"
 
 #include <cstdio>
 #include <functional>
@@ -31,7 +32,7 @@ constexpr double kDt = 1.0 / 60.0;
 
 struct Shot {
     const char* file;
-    int gun;
+    int gun;                   // weaponList index
     float turn;                // "Mouse X" for the first frames: a turn toward the bay
     bool aim;                  // hold Fire2
     bool fire;                 // hold Fire1
@@ -51,8 +52,11 @@ bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
     World& world = runtime.GetWorld();
     if (!world.LoadSceneNow(world.SceneFileOf("range")))
         return false;
-    if (GameObject* rack = world.FindByName("GunRack"))
-        rack->GetComponent<GunRack>()->gun = s.gun;
+    // The gun to show goes into the first slot as the menu's choice would put it there.
+    GameObject* inventory = world.FindByName("Inventory");
+    if (!inventory)
+        return false;
+    inventory->GetComponent<WeaponControllerScript>()->GunsIndexs = {s.gun};
     ScriptedInput& script = runtime.Input().Script();
     world.RunFrame(kDt);
     script.SetAxis("Mouse X", s.turn);
@@ -75,7 +79,8 @@ bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
         for (int i = 0; i < s.after; ++i)
             world.RunFrame(kDt);
     }
-    ScriptWeapon* weapon = world.FindByName("GunRack")->GetComponent<GunRack>()->Current();
+    const WeaponListNew* drawn = inventory->GetComponent<WeaponsPlayer>()->Slot(0);
+    ScriptWeapon* weapon = drawn ? drawn->weapon.Get() : nullptr;
     for (int i = 0; s.onFlash && weapon && i < 60; ++i) {
         if (weapon->muzzleFlashRenderer && weapon->muzzleFlashRenderer->enabled())
             break;
@@ -101,12 +106,12 @@ int main(int argc, char** argv) {
     if (!renderer.IsReady())
         return 2;
     const Shot shots[] = {
-        {"weapons_hip.png", 5, -0.9f, false, true, 16, true},
-        {"weapons_aim.png", 2, 0.0f, true, false, 40, false},
-        {"weapons_scope.png", 4, 0.0f, true, false, 90, false},
-        {"weapons_draw.png", 0, 0.0f, false, false, 10, false, "Tab", 42},
-        {"weapons_reload.png", 2, 0.0f, false, true, 20, false, "R", 58},
-        {"weapons_knife.png", 2, -0.35f, false, false, 30, false, "Q", 7},
+        {"weapons_hip.png", 6, -0.9f, false, true, 16, true},
+        {"weapons_aim.png", 3, 0.0f, true, false, 40, false},
+        {"weapons_scope.png", 5, 0.0f, true, false, 90, false},
+        {"weapons_draw.png", 3, 0.0f, false, false, 10, false, "Tab", 42},
+        {"weapons_reload.png", 3, 0.0f, false, true, 20, false, "R", 58},
+        {"weapons_knife.png", 3, -0.35f, false, false, 30, false, "Q", 7},
     };
     for (const Shot& s : shots)
         if (!Take(renderer, s, dir))

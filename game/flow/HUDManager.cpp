@@ -135,7 +135,12 @@ void HUDManager::UpdateOnFoot() {
     const WeaponsPlayer* weapons = ManagerWeapon.Get();
     if (!weapons)
         return;
-    if (weapons->showAmmo)
+    const WeaponListNew* drawn = weapons->Slot(weapons->currentWeapon);
+    if (const WeaponListNew* first = weapons->Slot(0))
+        SetText(WeaponName_First, first->weaponName);
+    if (const WeaponListNew* second = weapons->Slot(1))
+        SetText(WeaponName_Second, second->weaponName);
+    if (drawn && drawn->showAmmo)
         SetText(Ammo, "<size=30><color=#FFF24D>" + std::to_string(weapons->bullets) + "</color></size>");
     else
         SetText(Ammo, "__  / __");
@@ -150,6 +155,8 @@ void HUDManager::UpdateOnFoot() {
         else
             SetText(WeaponInfo_Text,
                     Format("%s \n [ Price = %d ] ", weapons->textWepName, weapons->wepPrice));
+    } else {
+        SetText(WeaponInfo_Text, ""); // nothing in reach: the line goes
     }
 }
 
@@ -157,7 +164,8 @@ void HUDManager::Reflect(TypeBuilder<HUDManager>& t) {
     DZ_FIELDS(t, DamageReciver, Ammo, RootCross, CrossUp, CrossDown, CrossLeft, CrossRight, hitCross,
               ScopeRoot, Slots, AnimSlot1, AnimSlot2, WeaponInfo_Text, _StateHud, HUD_Main, HUD_Vehicle,
               HUD_ScoreManager, sensitivity, updateInterval, accum, frames, timeleft, framerate,
-              showFrameRate, UseKey, FadeTexture, ShowInfo, Health, FrameRate, KMH, Score, KillsLeft);
+              showFrameRate, UseKey, FadeTexture, ShowInfo, Health, FrameRate, KMH, Score, KillsLeft,
+              WeaponName_First, WeaponName_Second);
     t.InternalRef(&HUDManager::Player);
     t.InternalRef(&HUDManager::PlayerHealth);
     t.InternalRef(&HUDManager::ManagerWeapon);

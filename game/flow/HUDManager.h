@@ -67,6 +67,8 @@ public:
     Ref<UIText> KMH;
     Ref<UIText> Score;
     Ref<UIText> KillsLeft;
+    Ref<UIText> WeaponName_First; // the names of the weapons in the first and second slots
+    Ref<UIText> WeaponName_Second;
 
     void SwitchHUD(StateHUD State);
     // Shows or hides the crosshair root.

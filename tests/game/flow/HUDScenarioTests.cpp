@@ -41,15 +41,28 @@ TEST(HUD, DamageOverlayIsClearUntilAHitHalfRightAfterItAndFullAfterAHurtingFall)
     EXPECT_EQ(Text(out, 20, "HUDCanvas/Health"), "200"); // the hit points
 }
 
+const std::string kInventory = "Player/MouseControl/kickGO/CameraHolder/MainCamera/Inventory";
+const std::string kRifleEntry =
+    "Player/MouseControl/kickGO/CameraHolder/WeaponCamera/kickGO2/WeaponHolder/AssaultRifleHolder";
+
+// The rig starts with the assault rifle (30 rounds) in slot 0 and the pistol (12) in slot 1; the
+// HUD shows the drawn one's rounds, dashes for an entry that hides them, and both slots' names.
 TEST(HUD, RoundsShowForAWeaponThatShowsThemAndDashesOtherwise) {
-    json s = Mission(20);
-    Probe(s, 5, "HUDCanvas/Ammo", "UIText", "text");
-    Set(s, 10, "Player", "WeaponsPlayer", "showAmmo", false);
-    Probe(s, 10, "HUDCanvas/Ammo", "UIText", "text");
+    json s = Mission(260);
+    Probe(s, 100, "HUDCanvas/Ammo", "UIText", "text");
+    Probe(s, 100, "HUDCanvas/WeaponFirst", "UIText", "text");
+    Probe(s, 100, "HUDCanvas/WeaponSecond", "UIText", "text");
+    Set(s, 110, kRifleEntry, "WeaponListNew", "showAmmo", false);
+    Probe(s, 110, "HUDCanvas/Ammo", "UIText", "text");
+    At(s, 120, "press", json::array({"2"}));
+    Probe(s, 250, "HUDCanvas/Ammo", "UIText", "text");
     const ScenarioOutput out = RunMission(s, "hud-ammo");
     ASSERT_EQ(out.exitCode, 0) << out.error;
-    EXPECT_EQ(Text(out, 5, "HUDCanvas/Ammo"), "<size=30><color=#FFF24D>30</color></size>");
-    EXPECT_EQ(Text(out, 10, "HUDCanvas/Ammo"), "__  / __");
+    EXPECT_EQ(Text(out, 100, "HUDCanvas/Ammo"), "<size=30><color=#FFF24D>30</color></size>");
+    EXPECT_EQ(Text(out, 100, "HUDCanvas/WeaponFirst"), "Assault Rifle");
+    EXPECT_EQ(Text(out, 100, "HUDCanvas/WeaponSecond"), "Pistol");
+    EXPECT_EQ(Text(out, 110, "HUDCanvas/Ammo"), "__  / __");
+    EXPECT_EQ(Text(out, 250, "HUDCanvas/Ammo"), "<size=30><color=#FFF24D>12</color></size>");
 }
 
 // The buy-point text says "Not enough money" only when the price is above the player's score
@@ -68,11 +81,13 @@ TEST(HUD, WeaponInformationForPickupsAndBuyPoints) {
     };
     for (const Case& c : cases) {
         json s = Mission(4);
-        Set(s, 1, "Player", "WeaponsPlayer", "showInfo", true);
-        Set(s, 1, "Player", "WeaponsPlayer", "pickupGUI", c.pickup);
-        Set(s, 1, "Player", "WeaponsPlayer", "wepInUseGUI", c.inUse);
-        Set(s, 1, "Player", "WeaponsPlayer", "textWepName", "Rifle");
-        Set(s, 1, "Player", "WeaponsPlayer", "wepPrice", c.price);
+        // The inventory's own look ray would rewrite these: it is switched off.
+        Set(s, 0, kInventory, "WeaponsPlayer", "enabled", false);
+        Set(s, 1, kInventory, "WeaponsPlayer", "showInfo", true);
+        Set(s, 1, kInventory, "WeaponsPlayer", "pickupGUI", c.pickup);
+        Set(s, 1, kInventory, "WeaponsPlayer", "wepInUseGUI", c.inUse);
+        Set(s, 1, kInventory, "WeaponsPlayer", "textWepName", "Rifle");
+        Set(s, 1, kInventory, "WeaponsPlayer", "wepPrice", c.price);
         Probe(s, 2, "HUDCanvas/WeaponInfo", "UIText", "text");
         const ScenarioOutput out = RunMission(s, "hud-info");
         ASSERT_EQ(out.exitCode, 0) << out.error;

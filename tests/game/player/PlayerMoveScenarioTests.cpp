@@ -338,7 +338,8 @@ TEST(PlayerLook, LimitsWhenLyingDown) {
     EXPECT_FLOAT_EQ(out.Number(389, "Player", "MouseLookNew", "rotationX"), 20.0f);
 }
 
-// With no HUD in the level the sensitivity is the default 2. At field of view 60 the yaw turns
+// With no HUD in the level the sensitivity is the default 2 (and the inventory is switched off: a
+// gun's draw and put-away set the field of view back to 60). At field of view 60 the yaw turns
 // 2 / 30 x 60 = 4 and the pitch 2 / 60 x 60 = 2 degrees per frame and unit of axis (10 frames:
 // 40 and 20); a 30-degree scope halves both (10 frames: +20, +10); time scale 0.5 halves the
 // sensitivity again (10 frames of -1 yaw at 30 degrees: -10).
@@ -426,13 +427,15 @@ TEST(PlayerHooks, LadderAndWallJump) {
     EXPECT_EQ(jumps[0], (std::pair<int, float>{21, 1.0f}));
     EXPECT_EQ(jumps[1], (std::pair<int, float>{23, 0.5f}));
     EXPECT_EQ(jumps.size(), 2u);
-    // The weapon put away on the ladder (3) becomes 2 on the first grounded frame.
+    // The weapon put away on the ladder (3) becomes 2 on the first grounded frame, and the drawn
+    // rifle, which runs after the controller, takes its hands back and writes 0 in that frame.
     int landed = -1;
     for (int f = 41; f < 120 && landed < 0; ++f)
-        if (out.Probe(f, "Player", kPC, "ladderState") == 2)
+        if (out.Probe(f, "Player", kPC, "ladderState") != 3)
             landed = f;
     ASSERT_GT(landed, 41);
     EXPECT_EQ(out.Probe(landed, "Player", kPC, "grounded"), true);
+    EXPECT_EQ(out.Probe(landed, "Player", kPC, "ladderState"), 0);
     // OffLadder with forward input steps off at 5 along the forward direction.
     EXPECT_EQ(out.Probe(125, "Player", kPC, "onLadder"), false);
     EXPECT_NEAR(out.Axis(125, "Player", kPC, "moveDirection", 2), 5.0f, 1e-4f);

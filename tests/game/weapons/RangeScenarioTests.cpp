@@ -10,7 +10,7 @@ namespace dz::test {
 namespace {
 
 struct GunCase {
-    int index;
+    int index; // the menu's gun number ("SelectedWeapon"), which puts the gun into the first slot
     const char* name;
 };
 
@@ -21,13 +21,13 @@ class RangeGuns : public ::testing::TestWithParam<GunCase> {};
 // "Mouse Y" at −0.52 turns it by 2 × −0.52 degrees (sensitivity 2 at 60° field of view).
 TEST_P(RangeGuns, AnAimedShotHitsTheTargetAt25Units) {
     const GunCase& c = GetParam();
-    const std::string weapon =
-        "Player/MouseControl/kickGO/CameraHolder/WeaponCamera/kickGO2/WeaponHolder/" + std::string(c.name);
+    const std::string weapon = "Player/MouseControl/kickGO/CameraHolder/WeaponCamera/kickGO2/WeaponHolder/" +
+                               std::string(c.name) + "Holder/" + c.name;
     const std::string text = R"({
       "scene": "data/scenes/range.json", "seed": 1, "frameTime": 0.015625, "frames": 200,
+      "store": {"SelectedWeapon": )" +
+                             std::to_string(c.index) + R"(},
       "timeline": [
-        {"frame": 0, "set": {"path": "GunRack", "component": "GunRack", "field": "gun", "value": )" +
-                             std::to_string(c.index) + R"(}},
         {"frame": 0, "set": {"path": "Player", "component": "Transform", "field": "position", "value": [1.75, 1.1, 0]}},
         {"frame": 30, "axis": {"Mouse Y": -0.52}}, {"frame": 31, "axis": {"Mouse Y": 0}},
         {"frame": 40, "hold": ["Fire2"]},
@@ -44,8 +44,9 @@ TEST_P(RangeGuns, AnAimedShotHitsTheTargetAt25Units) {
     EXPECT_EQ(out.Probe(130, weapon, "ScriptWeapon", "gunActive"), true);
     // The assault rifle fires bursts of three: its first round leaves before any kick and must
     // hit; the two after it climb with the recoil.
-    const int rounds = c.index == 3 ? 10 : c.index == 2 ? 3 : 1; // the shotgun's pellets, the burst
-    const int mustHit = c.index == 2 ? 1 : rounds;
+    const std::string name = c.name;
+    const int rounds = name == "PumpShotgun" ? 10 : name == "AssaultRifle" ? 3 : 1; // pellets, the burst
+    const int mustHit = name == "AssaultRifle" ? 1 : rounds;
     int setUps = 0, damages = 0, onTarget = 0, received = 0;
     for (const nlohmann::json& e : out.events) {
         if (e.value("event", "") != "message")
@@ -66,8 +67,8 @@ TEST_P(RangeGuns, AnAimedShotHitsTheTargetAt25Units) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Range, RangeGuns,
-                         ::testing::Values(GunCase{0, "Pistol"}, GunCase{1, "SubmachineGun"},
-                                           GunCase{2, "AssaultRifle"}, GunCase{3, "PumpShotgun"},
+                         ::testing::Values(GunCase{1, "Pistol"}, GunCase{2, "SubmachineGun"},
+                                           GunCase{0, "AssaultRifle"}, GunCase{3, "PumpShotgun"},
                                            GunCase{4, "SniperRifle"}, GunCase{5, "LightMachineGun"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
