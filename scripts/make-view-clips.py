@@ -61,6 +61,8 @@ def dump_compact(doc):
 
 def track(path, poses):
     """poses: [(t, position or None, rotation or None)] -> position and rotation tracks."""
+    if path.startswith("Model"):
+        path = SWAY_PATH + "/" + path  # the gun's parts hang below its sway holders
     out = []
     pos = [[round(t, 4)] + r3(p) for t, p, _ in poses if p is not None]
     rot = [[round(t, 4)] + r3(r) for t, _, r in poses if r is not None]
@@ -242,7 +244,8 @@ def gun_template(g, names, pivot):
             c["fields"]["drawAnimSpeed"] = 1
             c["fields"]["drawReturnSpeed"] = 2
             c["fields"]["reloadAnimSpeed"] = 1
-    model = next(ch for ch in doc["children"] if ch["name"] == "Model")
+    holder = sway_chain(doc)
+    model = next(ch for ch in holder["children"] if ch["name"] == "Model")
     renderer = next(c for c in model["components"] if c["type"] == "MeshRenderer")["fields"]
     kids = {ch["name"]: ch for ch in model.get("children", [])}
 
@@ -274,6 +277,41 @@ def gun_template(g, names, pivot):
         f.write("\n")
 
 
+# The view model sways on three holders of its own inside the gun, outermost first, so neither the
+# fire control (which moves the gun's root between hip and sights) nor the clips (which move the
+# Model) fight them; everything seen of the gun hangs below the last. The bullet point stays on the
+# root: the sway is for the eye, and rounds leave along the sights whatever the model does.
+SWAY = [
+    ("SwayDelay", {"type": "WeaponOnDelay"}),
+    ("SwayTilt", {"type": "TiltWeapon2New", "fields": {"on": True, "tiltAngle": 2}}),
+    ("SwaySide", {"type": "TiltWeaponSidewaysNew", "fields": {"tiltAngle": 4}}),
+]
+SWAY_PATH = "/".join(name for name, _ in SWAY)
+SEEN = ["Model", "MuzzleFlash", "MuzzleLight", "SmokePoint", "ShellPort"]
+
+
+def sway_chain(doc):
+    """Returns the innermost sway holder of a gun template, making the chain on the first run."""
+    name = doc["name"]
+    node = doc
+    for holder, component in SWAY:
+        found = next((ch for ch in node.get("children", []) if ch["name"] == holder), None)
+        if not found:
+            found = {"name": holder, "components": [component], "children": []}
+            node.setdefault("children", []).append(found)
+        node = found
+    moved = [ch for ch in doc["children"] if ch["name"] in SEEN]
+    if moved:
+        doc["children"] = [ch for ch in doc["children"] if ch["name"] not in SEEN]
+        node["children"] = moved + node["children"]
+        # The fire control's references to the parts follow them.
+        for c in doc["components"]:
+            for k, v in c.get("fields", {}).items():
+                if isinstance(v, str) and v.startswith(name + "/") and v.split("/")[1] in SEEN:
+                    c["fields"][k] = name + "/" + SWAY_PATH + v[len(name):]
+    return node
+
+
 def magazine_pivot(g):
     if g["key"] == "pistol":
         mag = os.path.join(MODELS, "gun_pistol_mag.json")
@@ -294,7 +332,7 @@ def magazine_pivot(g):
 
 def existing_pivot(g, name):
     doc = json.load(open(os.path.join(TEMPLATES, g["template"] + ".json")))
-    model = next(ch for ch in doc["children"] if ch["name"] == "Model")
+    model = next(ch for ch in sway_chain(doc)["children"] if ch["name"] == "Model")
     for ch in model.get("children", []):
         if ch["name"] == name or [c["name"] for c in ch.get("children", [])] == [name]:
             t = ch.get("transform", {})

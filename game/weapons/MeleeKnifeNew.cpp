@@ -150,7 +150,7 @@ void MeleeKnifeNew::StopOwnSound() {
 void MeleeKnifeNew::Reflect(TypeBuilder<MeleeKnifeNew>& t) {
     DZ_FIELDS(t, force, knifeAttackRange, damage, anim, cameraKnAnim, slash, knifeAnimation, cameraKnifeAnim,
               waitTime, knifeGO, defaultParticles, bloodParticles, woodParticles, metalParticles,
-              concreteParticles, layerMask, go, attack, audioConcrete, audioEnemy, audioMetal);
+              concreteParticles, layerMask, go, attack, audioConcrete, audioEnemy, audioMetal, id);
     t.Message(msg::KnifeAttack, &MeleeKnifeNew::KnifeAttack);
     t.Operation("RendererBool", &MeleeKnifeNew::RendererBool);
     t.Operation("PlayAudioClip", &MeleeKnifeNew::PlayAudioClip);

@@ -232,3 +232,39 @@ TEST(Knife, ASecondStabOpensANewWindowAndTheKnifeHidesAfterTheLastOnesTail) {
 
 } // namespace
 } // namespace dz::test
+
+namespace dz::test {
+namespace {
+
+// The range's player presses Q a step from the wood wall: the gun lends its hands, the main
+// camera's knife stabs, the wall takes the knife's 300 once and shows splinters frame by frame.
+TEST(Knife, OnThePlayersRigQStabsTheWoodWallOfTheRange) {
+    json s = {{"scene", "data/scenes/range.json"}, {"seed", 1},
+              {"frameTime", 1.0 / 64.0},           {"frames", 140},
+              {"timeline", json::array()},         {"trace", {"message", "object"}}};
+    At(s, 0, "set",
+       {{"path", "Player"},
+        {"component", "Transform"},
+        {"field", "position"},
+        {"value", {-17.5, 1.1, 12.6}}});
+    At(s, 100, "press", json::array({"Q"}));
+    const std::string camera = "Player/MouseControl/kickGO/CameraHolder/MainCamera";
+    At(s, 105, "probe", json::array({ProbeOf(camera, "MeleeKnifeNew", "attack")}));
+    ScenarioOutput out = RunScenarioJson(s, "knife_range");
+    EXPECT_EQ(out.Probe(105, camera, "MeleeKnifeNew", "attack"), true);
+    int stabs = 0, damage = 0;
+    for (const json& e : out.events) {
+        if (e.value("event", "") != "message")
+            continue;
+        if (e.value("message", "") == "KnifeAttack" && e.value("receivers", 0) == 1)
+            ++stabs;
+        if (e.value("message", "") == "ApplyDamage" && e.value("path", "") == "SurfaceBay/WoodWall")
+            ++damage;
+    }
+    EXPECT_EQ(stabs, 1);
+    EXPECT_EQ(damage, 1);
+    EXPECT_GT(Created(out, "ImpactWood"), 5);
+}
+
+} // namespace
+} // namespace dz::test
