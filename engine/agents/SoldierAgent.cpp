@@ -6,6 +6,7 @@
 #include "engine/agents/SoldierHealth.h"
 #include "engine/agents/SoldierSquad.h"
 #include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/math/Random.h"
@@ -66,9 +67,10 @@ void SoldierAgent::Reflect(TypeBuilder<SoldierAgent>& t) {
               grenadeTemplate, grenades, throwRange, throwCooldown, throwAngle, walkSpeed, runSpeed,
               turnSpeed, patrolRoute, waitAtWaypoint, coverSearchRadius, preferredRange, peekTime, hideTime,
               loseContactTime, searchTime, suspiciousTime, fleeRadius, fleeDistance, eye, eyeOffset, muzzle,
-              muzzleFlash, hand, squad, animation, idleClip, walkClip, runClip, crouchClip, aimClip, fireClip,
-              reloadClip, throwClip, hitClip, state, phase, awareness, targetVisible, crouched, firing, ammo,
-              shotsFired, shotsOnTarget, coverSpot, lastKnownPosition, noticedTime, currentClip);
+              muzzleFlash, hand, squad, animator, animation, idleClip, walkClip, runClip, crouchClip, aimClip,
+              fireClip, reloadClip, throwClip, hitClip, state, phase, awareness, targetVisible, crouched,
+              firing, ammo, shotsFired, shotsOnTarget, coverSpot, lastKnownPosition, noticedTime,
+              currentClip);
     t.InternalRef(&S::mover);       // found on first activation
     t.InternalRef(&S::target);      // looked up by tag
     t.InternalRef(&S::targetMover); // the target's, with it
@@ -116,6 +118,8 @@ void SoldierAgent::OnStart() {
         squad = GetComponentInParent<SoldierSquad>();
     if (squad)
         squad->Join(*this);
+    if (!animator)
+        animator = GetComponentInChildren<Animator>();
     if (!animation)
         animation = GetComponentInChildren<Animation>();
     std::vector<Collider*> parts;
@@ -733,11 +737,42 @@ void SoldierAgent::Steer(float dt) {
         FaceToward(transform().position() + velocity, dt);
 }
 
+void SoldierAgent::UpdateAnimator(float speed) {
+    AnimatorMachine& machine = animator->Machine();
+    AnimatorParams& p = animatorParams;
+    if (p.bound != animator.Get()) {
+        if (!machine.Controller())
+            return; // not loaded yet (or a bad file, logged by the animator)
+        p.bound = animator.Get();
+        p.speed = animator->ParameterIndex("Speed");
+        p.engaged = animator->ParameterIndex("Engaged");
+        p.crouched = animator->ParameterIndex("Crouched");
+        p.firing = animator->ParameterIndex("Firing");
+        p.reloading = animator->ParameterIndex("Reloading");
+        p.throwing = animator->ParameterIndex("Throwing");
+        p.hurt = animator->ParameterIndex("Hurt");
+    }
+    const double now = Time::GameTime();
+    machine.SetFloat(p.speed, speed);
+    machine.SetBool(p.engaged, state == SoldierState::Engage);
+    machine.SetBool(p.crouched, crouched);
+    machine.SetBool(p.firing, firing);
+    machine.SetBool(p.reloading, reloadEnd >= 0);
+    machine.SetBool(p.throwing, now < throwEnd);
+    machine.SetBool(p.hurt, now < hitEnd);
+}
+
 void SoldierAgent::UpdatePose() {
+    const float speed = moving && pathIndex < path.size() ? moveSpeed : 0.0f;
+    // The animator's machine picks the pose from these (data/animators/soldier.json); the clip
+    // player is told the clip itself, in the same order of precedence.
+    if (animator) {
+        UpdateAnimator(speed);
+        return;
+    }
     if (!animation)
         return;
     const double now = Time::GameTime();
-    const float speed = moving && pathIndex < path.size() ? moveSpeed : 0.0f;
     const std::string* want = &idleClip;
     if (now < hitEnd)
         want = &hitClip;

@@ -16,8 +16,9 @@
 //
 // The root needs a CharacterMover (with the object at the feet); the soldier moves along paths
 // of the navigation mesh when the scene has one, else straight. Body parts with hit boxes, an
-// Animation with the clips named below, a bullet template and the child points (eye, muzzle,
-// flash, hand) come from the soldier's template.
+// Animator (its parameters named below; without one, an Animation with the clips named below), a
+// bullet template and the child points (eye, muzzle, flash, hand) come from the soldier's
+// template.
 
 #include "engine/agents/SoldierAim.h"
 #include "engine/core/Asset.h"
@@ -32,6 +33,7 @@ namespace dz {
 
 class AgentsSystem;
 class Animation;
+class Animator;
 class CharacterMover;
 class Collider;
 class SoldierBullet;
@@ -103,7 +105,8 @@ public:
     Ref<GameObject> muzzleFlash; // switched on for a moment at each shot
     Ref<GameObject> hand;        // grenades leave from here
     Ref<SoldierSquad> squad;     // default: the first one above
-    Ref<Animation> animation;    // default: the first one in the soldier
+    Ref<Animator> animator;      // default: the first one in the soldier; drives the figure when set
+    Ref<Animation> animation;    // default: the first one in the soldier; used when there is no animator
     std::string idleClip = "soldier_idle", walkClip = "soldier_walk", runClip = "soldier_run",
                 crouchClip = "soldier_crouch", aimClip = "soldier_aim", fireClip = "soldier_fire",
                 reloadClip = "soldier_reload", throwClip = "soldier_throw", hitClip = "soldier_hit";
@@ -165,12 +168,18 @@ private:
     void Steer(float dt);
     void FaceToward(const glm::vec3& point, float dt);
     void UpdatePose();
+    void UpdateAnimator(float speed);
     glm::vec3 TargetPoint(bool head) const;
     TargetPosture Posture() const;
     glm::vec3 ThreatPosition() const;
     double LastContactTime() const;
 
     AgentsSystem* system = nullptr;
+    // The animator's parameters this soldier sets, by index (found once its machine is loaded).
+    struct AnimatorParams {
+        const Animator* bound = nullptr;
+        int speed = -1, engaged = -1, crouched = -1, firing = -1, reloading = -1, throwing = -1, hurt = -1;
+    } animatorParams;
     Ref<CharacterMover> mover;
     Ref<GameObject> target;
     Ref<CharacterMover> targetMover;

@@ -2,6 +2,7 @@
 
 #include "engine/agents/SoldierAgent.h"
 #include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/CharacterMover.h"
@@ -149,6 +150,10 @@ void SoldierHealth::SwitchOffLiving() {
     std::vector<Animation*> clips;
     gameObject().GetComponentsInChildren<Animation>(clips, true);
     for (Animation* a : clips)
+        a->SetEnabled(false);
+    std::vector<Animator*> animators;
+    gameObject().GetComponentsInChildren<Animator>(animators, true);
+    for (Animator* a : animators)
         a->SetEnabled(false);
     for (Ref<Component>& c : switchOffOnDeath)
         if (c)

@@ -7,6 +7,8 @@
 #include "engine/agents/SoldierBullet.h"
 #include "engine/agents/SoldierGrenade.h"
 #include "engine/agents/SoldierHealth.h"
+#include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/math/Random.h"
 #include "engine/math/Rotation.h"
@@ -21,6 +23,9 @@
 #include "game/player/HealthControllerPlayer.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace dz {
 namespace {
@@ -151,6 +156,46 @@ TEST_F(SoldierWorld, BulletsReachThePlayersHealthThroughTheTemplatesMessageUnder
     ASSERT_GE(brain->shotsOnTarget, 5);
     // Each hit costs the bullet's damage less the armour (the player's receiver takes whole numbers).
     EXPECT_FLOAT_EQ(200.0f - health->hitPoints, brain->shotsOnTarget * (static_cast<int>(damage) - 3));
+}
+
+// The figure is posed by its animator, from the soldier's state and speed: standing at its post,
+// flinching from a hit, running to cover and shooting once it sees the player; a dead soldier's
+// animator stops.
+TEST_F(SoldierWorld, TheAnimatorPosesTheFigureFromTheSoldiersStateAndSpeed) {
+    GameObject& s = Spawn("SoldierRifleman", {0, 0, 0});
+    auto animator = s.GetComponentInChildren<Animator>();
+    ASSERT_TRUE(animator);
+    EXPECT_EQ(s.GetComponentInChildren<Animation>(), nullptr); // the clip player is not used
+    auto current = [&] {
+        const AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(0);
+        return info.def ? std::string(info.def->name) : std::string();
+    };
+    Run(0.5);
+    EXPECT_EQ(current(), "Idle");
+    auto health = s.GetComponent<SoldierHealth>();
+    health->TakeDamage(1);
+    Run(0.1);
+    EXPECT_EQ(current(), "Hit");
+    Run(0.6);
+    EXPECT_NE(current(), "Hit");
+
+    GameObject& player = world.CreateObject("Player");
+    player.tag = "Player";
+    player.transform.SetPosition({0, 1, 12});
+    player.AddComponent<CharacterMover>();
+    player.AddComponent<HealthControllerPlayer>()->hitPoints = 1e6f;
+    auto brain = s.GetComponent<SoldierAgent>();
+    std::set<std::string> seen;
+    for (int i = 0; i < 60 * 8; ++i) {
+        world.RunFrame(1.0 / 60.0);
+        if (brain->state == SoldierState::Engage)
+            seen.insert(current());
+    }
+    EXPECT_TRUE(seen.count("Fire")) << "states seen while engaged: " << seen.size();
+    EXPECT_TRUE(seen.count("Aim") || seen.count("Move") || seen.count("Crouch"));
+    health->TakeDamage(1000);
+    Run(0.1);
+    EXPECT_FALSE(animator->enabled());
 }
 
 } // namespace
