@@ -37,6 +37,11 @@ def image(name, color, r=None, active=True, children=None, extra=None):
     return o
 
 
+def caption(name, value, r, align="MiddleLeft"):
+    """The small label over a HUD number, so a player knows what the number is."""
+    return text(name, value, 14, align, (0.85, 0.88, 0.92, 0.85), r)
+
+
 def touch_button(name, label, pos, button=None):
     comps = [rect([1, 0], [1, 0], [1, 0], pos, [120, 90]),
              {"type": "UIImage", "fields": {"color": [0.1, 0.1, 0.12, 0.45]}},
@@ -56,9 +61,10 @@ def panel_button(name, label, pos, method):
 def panel(name, title, buttons, active=False):
     return {"name": name, "active": active, "components": [fill(), {"type": "UIImage", "fields": {
         "color": [0, 0, 0, 0.55]}}], "children": [
-        text("Title", title, 44, r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 190], [800, 60]),
+        # Below the objective's pop-up, which may still show at the top.
+        text("Title", title, 44, r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 125], [800, 60]),
              color=(1, 0.85, 0.3, 1)),
-        text("Statement", "", 22, r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 110], [800, 80])),
+        text("Statement", "", 22, r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 62], [800, 64])),
     ] + buttons}
 
 
@@ -92,7 +98,17 @@ def interface():
         touch_button("ZoomButton", "ZOOM", [-200, 170]),
         touch_button("GrenadeButton", "GRENADE", [-340, 170]),
         touch_button("MeleeButton", "KNIFE", [-480, 60]),
-        touch_button("SteeringButton", "STEER", [-480, 170]),
+        # The driving set that CarControls shows in place of the on-foot buttons: the stick steers
+        # and drives, GAS and BRAKE are full throttle and the handbrake; USE (kept) gets out.
+        {"name": "Steering", "components": [fill()], "children": [
+            {"name": "Steer", "components": [rect([0, 0], [0, 0], [0.5, 0.5], [150, 150], [200, 200]),
+                                             {"type": "UIImage", "fields": {"color": [1, 1, 1, 0.15]}},
+                                             {"type": "TouchJoystick", "fields": {
+                                                 "stick": "Joystick", "knob": "LevelCanvas/OnFoot/Steering/Steer/Knob"}}],
+             "children": [image("Knob", (1, 1, 1, 0.4), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [80, 80]))]},
+            touch_button("ThrottleButton", "GAS", [-60, 170]),
+            touch_button("HandbrakeButton", "BRAKE", [-200, 170]),
+        ]},
         {"name": "PauseButton", "components": [rect([1, 1], [1, 1], [1, 1], [-20, -20], [90, 50]),
                                                {"type": "UIImage", "fields": {"color": [0.1, 0.1, 0.12, 0.6]}},
                                                {"type": "UIButton", "fields": {"target": "LevelManager",
@@ -105,26 +121,29 @@ def interface():
                                          {"type": "UIImage", "fields": {"color": [1, 1, 1, 0.15]}},
                                          {"type": "TouchJoystick", "fields": {"stick": "Joystick"}}]},
         touch_button("ThrottleButton", "GAS", [-60, 170]),
-        touch_button("BrakeButton", "BRAKE", [-200, 170]),
-        touch_button("ExitButton", "EXIT", [-60, 60]),
+        touch_button("HandbrakeButton", "BRAKE", [-200, 170]),
+        touch_button("UseButton", "EXIT", [-60, 60]),
+        touch_button("DescendButton", "DOWN", [-200, 60]),
     ]}
     level_canvas = {"name": "LevelCanvas", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720], "sortOrder": 5}}], "children": [
-        panel("PausePanel", "PAUSED", [panel_button("Resume", "RESUME", [0, 20], "PauseButton"),
-                                       panel_button("Restart", "RESTART", [0, -50], "RestartButton"),
-                                       panel_button("Home", "HOME", [0, -120], "HomeButton")]),
-        panel("FailedPanel", "MISSION FAILED", [panel_button("Restart", "RESTART", [0, 0], "RestartButton"),
-                                                panel_button("Home", "HOME", [0, -70], "HomeButton")]),
-        panel("CompletedPanel", "MISSION COMPLETE", [panel_button("Next", "NEXT", [0, 20], "NextButton"),
-                                                     panel_button("Restart", "RESTART", [0, -50], "RestartButton"),
-                                                     panel_button("RateUs", "RATE US", [0, -120], "RateUsButton")]),
+        # Drawn in this order: the controls and the objective below the end-of-level fade, and the
+        # panels above it (the failed and completed panels show on the faded screen).
         on_foot,
         vehicle_panel,
-        image("MissionPopup", (0, 0, 0, 0.6), r=rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -90], [760, 70]),
+        image("MissionPopup", (0, 0, 0, 0.6), r=rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -90], [640, 70]),
               active=False, children=[text("MissionText", "", 24, color=(1, 0.92, 0.55, 1))]),
         image("Hint", (1, 0.8, 0.2, 0.5), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [130, 100]),
               active=False),
         image("Fade", (1, 1, 1, 0)),
+        panel("PausePanel", "PAUSED", [panel_button("Resume", "RESUME", [0, -10], "PauseButton"),
+                                       panel_button("Restart", "RESTART", [0, -80], "RestartButton"),
+                                       panel_button("Home", "HOME", [0, -150], "HomeButton")]),
+        panel("FailedPanel", "MISSION FAILED", [panel_button("Restart", "RESTART", [0, -10], "RestartButton"),
+                                                panel_button("Home", "HOME", [0, -80], "HomeButton")]),
+        panel("CompletedPanel", "MISSION COMPLETE", [panel_button("Next", "NEXT", [0, -10], "NextButton"),
+                                                     panel_button("Restart", "RESTART", [0, -80], "RestartButton"),
+                                                     panel_button("RateUs", "RATE US", [0, -150], "RateUsButton")]),
     ]}
     hud_canvas = {"name": "HUDCanvas", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720]}}], "children": [
@@ -133,13 +152,22 @@ def interface():
          "children": [image("CrossH", (1, 1, 1, 0.8), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [18, 2])),
                       image("CrossV", (1, 1, 1, 0.8), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [2, 18]))]},
         image("HitCross", (1, 1, 1, 0), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [28, 28])),
-        text("Health", "", 30, "MiddleLeft", (0.6, 1, 0.6, 1), rect([0, 1], [0, 1], [0, 1], [24, -20], [240, 40])),
-        text("Kills", "", 24, "MiddleRight", (1, 0.7, 0.6, 1), rect([1, 1], [1, 1], [1, 1], [-130, -20], [300, 40])),
-        text("Score", "", 22, "MiddleLeft", (1, 1, 0.7, 1), rect([0, 1], [0, 1], [0, 1], [24, -60], [240, 36])),
-        text("FrameRate", "", 16, "MiddleLeft", (0.8, 0.8, 0.8, 1), rect([0, 1], [0, 1], [0, 1], [24, -96], [200, 24])),
-        text("Ammo", "", 26, "MiddleRight", (1, 1, 1, 1), rect([1, 0], [1, 0], [1, 0], [-40, 280], [260, 44])),
-        text("WeaponFirst", "", 18, "MiddleRight", (1, 0.95, 0.6, 1), rect([1, 0], [1, 0], [1, 0], [-40, 360], [260, 30])),
-        text("WeaponSecond", "", 18, "MiddleRight", (0.85, 0.85, 0.85, 1), rect([1, 0], [1, 0], [1, 0], [-40, 328], [260, 30])),
+        image("ReadoutBack", (0.04, 0.06, 0.09, 0.4), r=rect([0, 1], [0, 1], [0, 1], [14, -10], [190, 128])),
+        caption("HealthLabel", "HEALTH", rect([0, 1], [0, 1], [0, 1], [24, -14], [160, 18])),
+        text("Health", "", 30, "MiddleLeft", (0.6, 1, 0.6, 1), rect([0, 1], [0, 1], [0, 1], [24, -30], [160, 36])),
+        caption("ScoreLabel", "SCORE", rect([0, 1], [0, 1], [0, 1], [24, -70], [160, 18])),
+        text("Score", "", 24, "MiddleLeft", (1, 1, 0.7, 1), rect([0, 1], [0, 1], [0, 1], [24, -86], [160, 30])),
+        text("FrameRate", "", 14, "MiddleLeft", (0.8, 0.8, 0.8, 1), rect([0, 1], [0, 1], [0, 1], [24, -142], [160, 20])),
+        image("KillsBack", (0.04, 0.06, 0.09, 0.4), r=rect([1, 1], [1, 1], [1, 1], [-124, -10], [130, 66])),
+        caption("KillsLabel", "KILLS LEFT", rect([1, 1], [1, 1], [1, 1], [-134, -14], [120, 18]), "MiddleRight"),
+        text("Kills", "", 30, "MiddleRight", (1, 0.7, 0.6, 1), rect([1, 1], [1, 1], [1, 1], [-134, -30], [120, 40])),
+        # Above the touch buttons' top row (which ends 260 up), so a thumb never hides the rounds.
+        image("AmmoBack", (0.04, 0.06, 0.09, 0.4), r=rect([1, 0], [1, 0], [1, 0], [-30, 276], [150, 66])),
+        caption("AmmoLabel", "AMMO", rect([1, 0], [1, 0], [1, 0], [-40, 320], [130, 18]), "MiddleRight"),
+        text("Ammo", "", 26, "MiddleRight", (1, 1, 1, 1), rect([1, 0], [1, 0], [1, 0], [-40, 280], [130, 40])),
+        # The slots' weapon names over the rounds (the drawn one bright).
+        text("WeaponFirst", "", 18, "MiddleRight", (1, 0.95, 0.6, 1), rect([1, 0], [1, 0], [1, 0], [-40, 380], [260, 30])),
+        text("WeaponSecond", "", 18, "MiddleRight", (0.85, 0.85, 0.85, 1), rect([1, 0], [1, 0], [1, 0], [-40, 350], [260, 30])),
         text("WeaponInfo", "", 20, "MiddleCenter", (1, 1, 1, 1), rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 120], [600, 60])),
         image("UseKey", (0, 0, 0, 0.5), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -70], [220, 40]), active=False,
               children=[text("Label", "[E]  Get in", 20, color=(1, 0.95, 0.6, 1))]),
@@ -152,7 +180,10 @@ def interface():
     ]}
     vehicle_canvas = {"name": "VehicleCanvas", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720]}, "enabled": False}], "children": [
-        text("Speed", "", 34, "MiddleRight", (1, 1, 1, 1), rect([1, 1], [1, 1], [1, 1], [-130, -20], [300, 44])),
+        image("GaugeBack", (0.04, 0.06, 0.09, 0.45), r=rect([1, 1], [1, 1], [1, 1], [-124, -10], [200, 104])),
+        caption("SpeedLabel", "SPEED", rect([1, 1], [1, 1], [1, 1], [-134, -14], [180, 18]), "MiddleRight"),
+        text("Speed", "", 32, "MiddleRight", (1, 1, 1, 1), rect([1, 1], [1, 1], [1, 1], [-134, -30], [180, 40])),
+        text("Fuel", "", 20, "MiddleRight", (1, 0.85, 0.45, 1), rect([1, 1], [1, 1], [1, 1], [-134, -72], [180, 30])),
     ]}
     hud = {"name": "HUD", "components": [{"type": "HUDManager", "fields": {
         "DamageReciver": "HUDCanvas/Damage", "Ammo": "HUDCanvas/Ammo", "RootCross": "HUDCanvas/RootCross",
@@ -161,6 +192,7 @@ def interface():
         "FadeTexture": "LevelCanvas/Fade", "Health": "HUDCanvas/Health", "FrameRate": "HUDCanvas/FrameRate",
         "KMH": "VehicleCanvas/Speed", "Score": "HUDCanvas/Score", "KillsLeft": "HUDCanvas/Kills",
         "WeaponName_First": "HUDCanvas/WeaponFirst", "WeaponName_Second": "HUDCanvas/WeaponSecond",
+        "Fuel": "VehicleCanvas/Fuel",
         "showFrameRate": 1}}]}
     return hud_canvas, vehicle_canvas, level_canvas, hud
 
@@ -176,7 +208,7 @@ def manager(levels, statements):
         "Anim": "LevelCanvas/Hint", "JumpButton": f + "JumpButton", "GrenadeButton": f + "GrenadeButton",
         "MeleeButton": f + "MeleeButton", "FireButton": f + "FireButton", "ZoomButton": f + "ZoomButton",
         "CrouchButton": f + "CrouchButton", "JoystickButton": f + "Joystick", "AmmoTextother": "HUDCanvas/Ammo",
-        "SteeringButton": f + "SteeringButton", "OffScree": "HUDCanvas/OffScree",
+        "SteeringButton": f + "Steering", "OffScree": "HUDCanvas/OffScree",
         "MissionPanel": "LevelCanvas/MissionPopup/MissionText",
         "PauseTextStatement": "LevelCanvas/PausePanel/Statement",
         "FailTextStatement": "LevelCanvas/FailedPanel/Statement",
@@ -223,8 +255,10 @@ def main():
     for lv in levels:
         lv["components"][0]["fields"]["Parashot"] = True
     drop = {"name": "DropZone", "transform": {"position": [0, 0, 0]}}
+    score = {"template": "ScoreManager", "name": "ScoreManager",
+             "overrides": {"ScoreCanvas": {"GameObject": {"active": False}}}}
     scene = {"name": "mission-test", "objects": [env, sun, ground, nav, start, drop, pad, enemies, car, heli, player,
-                                                 hud_canvas, vehicle_canvas, level_canvas, hud, manager_obj]}
+                                                 score, hud_canvas, vehicle_canvas, level_canvas, hud, manager_obj]}
     with open(os.path.join(ROOT, "data/scenes/mission-test.json"), "w") as out:
         json.dump(scene, out, indent=1)
         out.write("\n")

@@ -81,9 +81,10 @@ def label(text,size=20,color=[1,1,1,0.9]):
 def button(name,pos,text,w=120,h=90):
     return {"name":name,"components":[rect([1,0],[1,0],[1,0],pos,[w,h]),{"type":"UIImage","fields":{"color":[0.1,0.1,0.12,0.45]}},{"type":"TouchButton"}],"children":[label(text)]}
 canvas={"name":"Canvas","components":[{"type":"Canvas","fields":{"referenceResolution":[1280,720]}}],"children":[
-  {"name":"Help","components":[rect([0,1],[0,1],[0,1],[24,-20],[1240,30]),{"type":"UIText","fields":{"text":
-     "E get in / hold E get out   Car: W/S or triggers drive and brake (S from a standstill backs up), A/D steer, Space handbrake   Helicopter: mouse tilts, A/D turn, S pushes down, S descends   middle mouse orbits the camera, wheel zooms",
-     "fontSize":15,"color":[0.95,0.97,1,1]}}]},
+  {"name":"HelpBack","components":[rect([0,1],[0,1],[0,1],[18,-14],[600,88]),{"type":"UIImage","fields":{"color":[0.05,0.07,0.1,0.55],"raycastTarget":False}}]},
+  {"name":"Help","components":[rect([0,1],[0,1],[0,1],[30,-20],[580,80]),{"type":"UIText","fields":{"text":
+     "E: get in    hold E: get out    middle mouse: turn the camera, wheel: zoom\nCar: W / right trigger drives, S / left trigger brakes (backs up from a stop),\n     A / D steer, Space handbrake\nHelicopter: mouse tilts, A / D turn, S pushes down",
+     "fontSize":15,"lineSpacing":1.1,"color":[0.95,0.97,1,1]}}]},
   {"name":"RootCross","components":[rect([0.5,0.5],[0.5,0.5],[0.5,0.5],[0,0],[40,40])],"children":[
      {"name":"CrossH","components":[rect([0.5,0.5],[0.5,0.5],[0.5,0.5],[0,0],[18,2]),{"type":"UIImage","fields":{"color":[1,1,1,0.8],"raycastTarget":False}}]},
      {"name":"CrossV","components":[rect([0.5,0.5],[0.5,0.5],[0.5,0.5],[0,0],[2,18]),{"type":"UIImage","fields":{"color":[1,1,1,0.8],"raycastTarget":False}}]}]},
@@ -101,5 +102,13 @@ canvas={"name":"Canvas","components":[{"type":"Canvas","fields":{"referenceResol
   button("HandbrakeButton",[-200,170],"BRAKE"),
   button("DescendButton",[-340,60],"DOWN")]}
 objs.append(canvas)
-objs.append({"name":"HUD","components":[{"type":"HUDManager","fields":{"RootCross":"Canvas/RootCross","UseKey":"Canvas/UseKey"}}]})
+def gauge(name,pos,size,font,color):
+    return {"name":name,"components":[rect([1,1],[1,1],[1,1],pos,size),{"type":"UIText","fields":{"text":"","fontSize":font,"alignment":"MiddleRight","color":color}}]}
+objs.append({"name":"VehicleCanvas","components":[{"type":"Canvas","fields":{"referenceResolution":[1280,720]},"enabled":False}],"children":[
+  {"name":"GaugeBack","components":[rect([1,1],[1,1],[1,1],[-14,-10],[200,104]),{"type":"UIImage","fields":{"color":[0.04,0.06,0.09,0.45],"raycastTarget":False}}]},
+  {"name":"SpeedLabel","components":[rect([1,1],[1,1],[1,1],[-24,-14],[180,18]),{"type":"UIText","fields":{"text":"SPEED","fontSize":14,"alignment":"MiddleRight","color":[0.85,0.88,0.92,0.85]}}]},
+  gauge("Speed",[-24,-30],[180,40],32,[1,1,1,1]),
+  gauge("Fuel",[-24,-72],[180,30],20,[1,0.85,0.45,1])]})
+objs.append({"name":"HUD","components":[{"type":"HUDManager","fields":{"RootCross":"Canvas/RootCross","UseKey":"Canvas/UseKey",
+  "HUD_Vehicle":"VehicleCanvas","KMH":"VehicleCanvas/Speed","Fuel":"VehicleCanvas/Fuel"}}]})
 json.dump({"name":"vehicles","objects":objs},open(W+'data/scenes/vehicles.json','w'),indent=1)

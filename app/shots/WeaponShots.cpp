@@ -7,13 +7,11 @@
 // weapons_scope.png: the sniper rifle's scope; weapons_draw.png: the submachine gun coming up from
 // below as the rack draws it; weapons_reload.png: the assault rifle's magazine on its way out;
 // weapons_knife.png: the quick knife at full reach.
-#include "app/EngineSetup.h"
+#include "app/shots/ShotRig.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
-#include "engine/render/GraphicsContext.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/Screen.h"
 #include "game/weapons/ScriptWeapon.h"
 #include "game/weapons/WeaponControllerScript.h"
 #include "game/weapons/WeaponsPlayer.h"
@@ -27,8 +25,7 @@ namespace {
 
 using namespace dz;
 
-constexpr int kWidth = 1280, kHeight = 720;
-constexpr double kDt = 1.0 / 60.0;
+using shots::kDt;
 
 struct Shot {
     const char* file;
@@ -43,12 +40,10 @@ struct Shot {
 };
 
 bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
-    EngineRuntime runtime(EngineOptions{true, &renderer});
+    shots::ShotRuntime rig(renderer);
+    EngineRuntime& runtime = rig.runtime;
     if (!runtime.Ready())
         return false;
-    renderer.SetTargetSize({kWidth, kHeight});
-    runtime.UI().SetScreenSize(kWidth, kHeight);
-    Screen::SetSize(kWidth, kHeight);
     World& world = runtime.GetWorld();
     if (!world.LoadSceneNow(world.SceneFileOf("range")))
         return false;
@@ -86,25 +81,17 @@ bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
             break;
         world.RunFrame(kDt);
     }
-    const std::string path = dir + "/" + s.file;
-    if (!renderer.SaveScreenshot(path))
-        return false;
-    std::printf("dropzone-weapon-shots: %s\n", path.c_str());
-    return true;
+    return shots::Save(renderer, dir + "/" + s.file, "dropzone-weapon-shots");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "docs/images";
-    auto context = GraphicsContext::CreateOffscreen();
-    if (!context) {
-        std::fprintf(stderr, "dropzone-weapon-shots: no offscreen OpenGL context\n");
+    shots::OffscreenRig rig;
+    if (!rig.Open("dropzone-weapon-shots"))
         return 2;
-    }
-    Renderer renderer(*context);
-    if (!renderer.IsReady())
-        return 2;
+    Renderer& renderer = *rig.renderer;
     const Shot shots[] = {
         {"weapons_hip.png", 6, -0.9f, false, true, 16, true},
         {"weapons_aim.png", 3, 0.0f, true, false, 40, false},

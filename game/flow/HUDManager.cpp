@@ -113,11 +113,16 @@ void HUDManager::OnUpdate() {
         SetShown(prompt->gameObject(), ShowInfo && !driving);
     if (driving)
         SetCrosshair(false);
-    if (const UseVehicleNew2* car = Car.Get(); car && car->inCar && car->CarScript)
+    if (const UseVehicleNew2* car = Car.Get(); car && car->inCar && car->CarScript) {
         SetText(KMH, std::to_string(static_cast<int>(car->CarScript->kmh)) + " KM/H");
-    if (const HelicopterControllerNew* heli = Helicopter.Get(); heli && heli->controlsEnabled)
+        SetText(Fuel, "");
+    }
+    if (const HelicopterControllerNew* heli = Helicopter.Get(); heli && heli->controlsEnabled) {
         if (Ref<Rigidbody> body = heli->GetComponent<Rigidbody>())
             SetText(KMH, std::to_string(static_cast<int>(glm::length(body->velocity()) * 3.6f)) + " KM/H");
+        SetText(Fuel,
+                "FUEL " + std::to_string(static_cast<int>(std::ceil(std::max(0.0f, heli->fuel)))) + "%");
+    }
     if (const LevelManager* level = LevelManager::m_instance.Get())
         SetText(KillsLeft, std::to_string(level->KillsStillNeeded()));
 }
@@ -165,7 +170,7 @@ void HUDManager::Reflect(TypeBuilder<HUDManager>& t) {
               ScopeRoot, Slots, AnimSlot1, AnimSlot2, WeaponInfo_Text, _StateHud, HUD_Main, HUD_Vehicle,
               HUD_ScoreManager, sensitivity, updateInterval, accum, frames, timeleft, framerate,
               showFrameRate, UseKey, FadeTexture, ShowInfo, Health, FrameRate, KMH, Score, KillsLeft,
-              WeaponName_First, WeaponName_Second);
+              WeaponName_First, WeaponName_Second, Fuel);
     t.InternalRef(&HUDManager::Player);
     t.InternalRef(&HUDManager::PlayerHealth);
     t.InternalRef(&HUDManager::ManagerWeapon);

@@ -3,7 +3,7 @@
 // crosshair and its bars, the hit marker, the scope overlay, the use-key prompt, the fade image)
 // and the look sensitivity that the player's look reads, and fills the displays itself every
 // frame: the damage overlay, the hit marker, the rounds left, the pickup and purchase text, the
-// frame rate, health, score, the kills still needed, the vehicle's speed.
+// frame rate, health, score, the kills still needed, the vehicle's speed and the helicopter's fuel.
 //
 // Canvases: the vehicle canvas is on while the car or the helicopter is driven and the on-foot
 // canvas otherwise (a scene with both vehicles keeps the vehicle canvas while either is driven);
@@ -69,6 +69,7 @@ public:
     Ref<UIText> KillsLeft;
     Ref<UIText> WeaponName_First; // the names of the weapons in the first and second slots
     Ref<UIText> WeaponName_Second;
+    Ref<UIText> Fuel; // "FUEL 87%" in the helicopter, empty in the car (it runs on no fuel)
 
     void SwitchHUD(StateHUD State);
     // Shows or hides the crosshair root.

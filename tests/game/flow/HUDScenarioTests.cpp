@@ -1,5 +1,6 @@
 // The HUD's displays on the mission test level through the real runner: the damage overlay, the
-// rounds text, the buy-point text, the vehicle canvas, and the HUD without a player.
+// rounds text, the buy-point text, the score and the hit marker (with and without a score
+// manager), the vehicle canvas with speed and fuel, and the HUD without a player.
 
 #include "tests/game/flow/MissionScenario.h"
 
@@ -36,9 +37,8 @@ TEST(HUD, DamageOverlayIsClearUntilAHitHalfRightAfterItAndFullAfterAHurtingFall)
     EXPECT_NEAR(Opacity(out, 30, "HUDCanvas/Damage", "UIImage"), 0.5f, 0.02f);
     EXPECT_LE(Opacity(out, 150, "HUDCanvas/Damage", "UIImage"), 0.0f);
     EXPECT_GE(Opacity(out, 200, "HUDCanvas/Damage", "UIImage"), 1.0f);
-    // The test level has no score manager: the hit marker is left as the scene set it.
-    EXPECT_EQ(Opacity(out, 20, "HUDCanvas/HitCross", "UIImage"), 0.0f);
-    EXPECT_EQ(Text(out, 20, "HUDCanvas/Health"), "200"); // the hit points
+    EXPECT_EQ(Opacity(out, 20, "HUDCanvas/HitCross", "UIImage"), 0.0f); // no hit yet
+    EXPECT_EQ(Text(out, 20, "HUDCanvas/Health"), "200");                // the hit points
 }
 
 const std::string kInventory = "Player/MouseControl/kickGO/CameraHolder/MainCamera/Inventory";
@@ -66,7 +66,7 @@ TEST(HUD, RoundsShowForAWeaponThatShowsThemAndDashesOtherwise) {
 }
 
 // The buy-point text says "Not enough money" only when the price is above the player's score
-// (the test level has none: 0).
+// (0 on the test level).
 TEST(HUD, WeaponInformationForPickupsAndBuyPoints) {
     struct Case {
         bool pickup, inUse;
@@ -95,6 +95,50 @@ TEST(HUD, WeaponInformationForPickupsAndBuyPoints) {
     }
 }
 
+// The score side: a hit lights the hit marker, which fades over a second; a kill's points count
+// up on the score. Without a score manager (its object off before the HUD starts) the marker is
+// left as the scene set it, the score stays empty, and the other displays still update.
+TEST(HUD, ScoreAndHitMarkerFollowTheScoreManagerAndStayPutWithoutOne) {
+    for (const bool withScore : {true, false}) {
+        SCOPED_TRACE(withScore ? "with a score manager" : "without one");
+        json s = Mission(360);
+        if (!withScore)
+            Set(s, 0, "ScoreManager", "GameObject", "active", false);
+        Call(s, 30, "ScoreManager", "ManagerScore", "DrawCrosshair");
+        Call(s, 30, "ScoreManager", "ManagerScore", "addScore", {100});
+        At(s, 40, "send",
+           {{"path", "Player"}, {"message", "ApplyDamage"}, {"arg", 20.0}, {"delivery", "upward"}});
+        for (int f : {29, 31, 100, 359}) {
+            Probe(s, f, "HUDCanvas/HitCross", "UIImage", "color");
+            Probe(s, f, "HUDCanvas/Score", "UIText", "text");
+        }
+        Probe(s, 100, "HUDCanvas/Health", "UIText", "text");
+        Probe(s, 100, "Player", "HealthControllerPlayer", "hitPoints");
+        Probe(s, 60, "HUDCanvas/Score", "UIText", "text");
+        Probe(s, 60, "HUDCanvas/HitCross", "UIImage", "color");
+        const ScenarioOutput out = RunMission(s, withScore ? "hud-score" : "hud-no-score");
+        ASSERT_EQ(out.exitCode, 0) << out.error;
+        EXPECT_EQ(Opacity(out, 29, "HUDCanvas/HitCross", "UIImage"), 0.0f);
+        // The soldiers may have shot too: the display shows what the player has.
+        const float hp = out.Number(100, "Player", "HealthControllerPlayer", "hitPoints");
+        EXPECT_LE(hp, 180.0f);
+        EXPECT_EQ(Text(out, 100, "HUDCanvas/Health"), std::to_string(static_cast<int>(hp)));
+        if (withScore) {
+            EXPECT_EQ(Text(out, 29, "HUDCanvas/Score"), "0");
+            EXPECT_GT(Opacity(out, 31, "HUDCanvas/HitCross", "UIImage"), 0.9f);
+            EXPECT_LE(Opacity(out, 100, "HUDCanvas/HitCross", "UIImage"), 0.0f);
+            // Paid a second after the kill, then counted up over about three seconds.
+            EXPECT_EQ(Text(out, 60, "HUDCanvas/Score"), "0");
+            EXPECT_EQ(Text(out, 359, "HUDCanvas/Score"), "100");
+        } else {
+            for (int f : {31, 60, 100, 359}) {
+                EXPECT_EQ(Opacity(out, f, "HUDCanvas/HitCross", "UIImage"), 0.0f);
+                EXPECT_EQ(Text(out, f, "HUDCanvas/Score"), "");
+            }
+        }
+    }
+}
+
 // In the helicopter (the car stays parked) the vehicle canvas stays on; getting out brings the
 // on-foot canvas back.
 TEST(HUD, TheVehicleCanvasStaysOnInTheHelicopterOfASceneWithACarToo) {
@@ -107,6 +151,8 @@ TEST(HUD, TheVehicleCanvasStaysOnInTheHelicopterOfASceneWithACarToo) {
     Probe(s, 100, "VehicleCanvas", "Canvas", "enabled");
     Probe(s, 100, "HUDCanvas", "Canvas", "enabled");
     Probe(s, 100, "HUDCanvas/RootCross", "GameObject", "active");
+    Probe(s, 100, "VehicleCanvas/Fuel", "UIText", "text");
+    Probe(s, 100, "VehicleCanvas/Speed", "UIText", "text");
     At(s, 120, "call",
        {{"path", "Helicopter/HeliBody"},
         {"component", "UseHelicopterScript"},
@@ -119,8 +165,34 @@ TEST(HUD, TheVehicleCanvasStaysOnInTheHelicopterOfASceneWithACarToo) {
     EXPECT_EQ(out.Probe(100, "VehicleCanvas", "Canvas", "enabled"), true);
     EXPECT_EQ(out.Probe(100, "HUDCanvas", "Canvas", "enabled"), false);
     EXPECT_EQ(out.Probe(100, "HUDCanvas/RootCross", "GameObject", "active"), false);
+    // A full tank burns a third of the rotor speed a second: still 100% after a second or so.
+    EXPECT_EQ(Text(out, 100, "VehicleCanvas/Fuel"), "FUEL 100%");
+    EXPECT_NE(Text(out, 100, "VehicleCanvas/Speed").find(" KM/H"), std::string::npos);
     EXPECT_EQ(out.Probe(180, "VehicleCanvas", "Canvas", "enabled"), false);
     EXPECT_EQ(out.Probe(180, "HUDCanvas", "Canvas", "enabled"), true);
+}
+
+// Driving the car: the speed (also when backing up) and no fuel line (the car runs on none),
+// after the helicopter's fuel was shown.
+TEST(HUD, TheCarShowsItsSpeedBackingUpTooAndNoFuel) {
+    json s = Mission(260);
+    Call(s, 10, "Helicopter/HeliBody", "UseHelicopterScript", "Action", {1});
+    Call(s, 60, "Helicopter/HeliBody", "UseHelicopterScript", "Action", {2});
+    Call(s, 100, "Car", "UseVehicleNew2", "Action", {1});
+    At(s, 130, "axis", {{"Vertical", -1.0}});
+    Probe(s, 59, "VehicleCanvas/Fuel", "UIText", "text");
+    Probe(s, 250, "VehicleCanvas/Fuel", "UIText", "text");
+    Probe(s, 250, "VehicleCanvas/Speed", "UIText", "text");
+    At(s, 250, "probe",
+       json::array({{{"path", "Car"}, {"component", "RaycastCar"}, {"field", "kmh"}},
+                    {{"path", "Car"}, {"component", "RaycastCar"}, {"field", "speed"}}}));
+    const ScenarioOutput out = RunMission(s, "hud-car");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    EXPECT_EQ(Text(out, 59, "VehicleCanvas/Fuel"), "FUEL 100%");
+    EXPECT_EQ(Text(out, 250, "VehicleCanvas/Fuel"), "");
+    const float kmh = out.Number(250, "Car", "RaycastCar", "kmh");
+    ASSERT_LT(out.Number(250, "Car", "RaycastCar", "speed"), -3.0f) << "the car backs up";
+    EXPECT_EQ(Text(out, 250, "VehicleCanvas/Speed"), std::to_string(static_cast<int>(kmh)) + " KM/H");
 }
 
 TEST(HUD, WithoutAPlayerTheHUDIsOffAndStaysSo) {

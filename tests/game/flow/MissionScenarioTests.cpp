@@ -176,7 +176,7 @@ TEST(MissionPanels, PauseWhileDrivingHidesTheVehiclePanelAndResumeShowsIt) {
     Probe(s, 101, "LevelCanvas/VehiclePanel", "GameObject", "active");
     Probe(s, 101, "LevelCanvas/PausePanel", "GameObject", "active");
     Probe(s, 101, "LevelCanvas/OnFoot", "GameObject", "active");
-    Probe(s, 101, "LevelCanvas/OnFoot/SteeringButton", "GameObject", "active");
+    Probe(s, 101, "LevelCanvas/OnFoot/Steering", "GameObject", "active");
     Probe(s, 101, "LevelCanvas/OnFoot/JumpButton", "GameObject", "active");
     Probe(s, 101, "VehicleCanvas", "Canvas", "enabled");
     Probe(s, 101, "HUDCanvas", "Canvas", "enabled");
@@ -188,7 +188,7 @@ TEST(MissionPanels, PauseWhileDrivingHidesTheVehiclePanelAndResumeShowsIt) {
     EXPECT_TRUE(Active(out, 101, "LevelCanvas/VehiclePanel"));
     EXPECT_FALSE(Active(out, 101, "LevelCanvas/PausePanel"));
     EXPECT_TRUE(Active(out, 101, "LevelCanvas/OnFoot"));
-    EXPECT_TRUE(Active(out, 101, "LevelCanvas/OnFoot/SteeringButton"));
+    EXPECT_TRUE(Active(out, 101, "LevelCanvas/OnFoot/Steering"));
     EXPECT_FALSE(Active(out, 101, "LevelCanvas/OnFoot/JumpButton"));
     // A scene with both vehicles keeps the vehicle canvas while the car is driven.
     EXPECT_EQ(out.Probe(101, "VehicleCanvas", "Canvas", "enabled"), true);
