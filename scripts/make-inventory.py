@@ -169,6 +169,12 @@ for tpl, label, _, pose_pos, pose_rot, _ in GUNS:
     holders.append(holder(tpl + 'Holder', label, gun, pose_pos, pose_rot, True, tpl + 'Pickup'))
 replace_children(weapon_holder, {'Hands'} | {h['name'] for h in holders}, holders)
 
+# The vehicle use ray (E as well) leaves the pickups' layer to the inventory: they are nothing to
+# get into.
+for c in main_camera['components']:
+    if c['type'] == 'UseVehicleScriptNew':
+        c.setdefault('fields', {})['layerMask'] = 0xFFFFFFFF & ~((1 << 2) | (1 << PICKUP_LAYER))
+
 inventory = {
     'name': 'Inventory',
     'components': [
@@ -208,7 +214,9 @@ objects = [o for o in range_scene['objects'] if o.get('name') not in OWNED]
 for o in objects:
     if o.get('name') == 'Player':
         o.pop('components', None)
-        o.pop('overrides', None)
+        # The range has nothing to get into: the use ray sees no layer, so E at the bench or a wall
+        # sends nobody an Action.
+        o['overrides'] = {'MouseControl/kickGO/CameraHolder/MainCamera': {'UseVehicleScriptNew': {'layerMask': 0}}}
 BENCH_TOP = 0.86
 armoury = []
 for k, (tpl, _, model, _, _, _) in enumerate(GUNS):

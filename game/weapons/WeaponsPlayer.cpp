@@ -198,8 +198,8 @@ void WeaponsPlayer::LookAtBuyPoint(const InfoBuyWeapon& buy) {
     WeaponListNew* sold = Entry(buy.weaponIndex);
     const bool carried = !buy.special && sold && sold->inUse;
     wepInUseGUI = carried;
-    if (!carried)
-        wepPrice = buy.weaponPrice;
+    // For a gun already carried the point sells its ammunition: the HUD's price is that one.
+    wepPrice = carried ? buy.ammoPrice : buy.weaponPrice;
     if (!Input::GetKeyDown(kKeyUse))
         return;
     ManagerScore* score = scoreManager.Get();
@@ -231,7 +231,7 @@ void WeaponsPlayer::LookAtBuyPoint(const InfoBuyWeapon& buy) {
 
 void WeaponsPlayer::LookAtPickup(GameObject& struck) {
     pickupGUI = true;
-    const InfoWeapon* info = struck.GetComponent<InfoWeapon>().Get();
+    InfoWeapon* info = struck.GetComponent<InfoWeapon>().Get();
     if (!info) {
         // Something on the pickups' layers that is no pickup: nothing to show or take.
         ClearInfo();
@@ -245,7 +245,8 @@ void WeaponsPlayer::LookAtPickup(GameObject& struck) {
     DropWeapon(currentWeapon, 2);
     PutInCurrentSlot(info->weaponIndex);
     SelectWeapon(weaponToSelect, kGun);
-    world().Destroy(struck.root());
+    // The pickup is the object with the marker: a level may group its pickups under one parent.
+    world().Destroy(info->gameObject());
     ClearInfo();
 }
 

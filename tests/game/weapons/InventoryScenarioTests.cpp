@@ -346,3 +346,77 @@ TEST(Inventory, SprintPoseAndRunningOnTheDrawnWeapon) {
 
 } // namespace
 } // namespace dz::test
+
+namespace dz::test {
+namespace {
+
+// The range played as a whole on input alone (the player teleported between the stations): a
+// head shot on the 10-unit target earns 50, R reloads the rifle, 2 draws the pistol, Q stabs, F
+// drops the pistol, E takes the SMG off the bench, 1 draws the rifle again and E at the
+// ammunition box buys 30 rounds with the score. Nothing logs an error on the way.
+TEST(Inventory, TheRangePlayedAsAWhole) {
+    const std::string camera = "Player/MouseControl/kickGO/CameraHolder/MainCamera";
+    json s = Range(1060);
+    At(s, 100, "axis", {{"Mouse Y", -0.2}}); // the view onto the target's head
+    At(s, 101, "axis", {{"Mouse Y", 0.0}});
+    At(s, 110, "hold", json::array({"Fire1"}));
+    At(s, 200, "release", json::array({"Fire1"}));
+    At(s, 220, "press", json::array({"R"}));
+    At(s, 420, "press", json::array({"2"}));
+    At(s, 520, "press", json::array({"Q"}));
+    At(s, 600, "press", json::array({"F"}));
+    // At the bench in front of the SMG, looking down at it.
+    Set(s, 700, "Player", "Transform", "position", json::array({-2.25, 1.1, 1.2}));
+    Set(s, 700, camera, "MouseLookNew", "rotationY", -43);
+    At(s, 760, "press", json::array({"E"}));
+    At(s, 800, "press", json::array({"1"}));
+    // In front of the ammunition box, looking down at its lid.
+    Set(s, 900, "Player", "Transform", "position", json::array({-6.3, 1.1, 0.2}));
+    Set(s, 900, camera, "MouseLookNew", "rotationY", -50);
+    At(s, 1000, "press", json::array({"E"}));
+    for (int f : {399, 450, 521, 650, 761, 850, 999, 1000}) {
+        ProbeInv(s, f, "weaponsInUse");
+        ProbeInv(s, f, "currentWeapon");
+        Probe(s, f, "ScoreManager", "ManagerScore", "currentScore");
+        Probe(s, f, kRifle, "ScriptWeapon", "bulletsLeft");
+        Probe(s, f, kRifle, "ScriptWeapon", "numberOfClips");
+    }
+    Probe(s, 219, kRifle, "ScriptWeapon", "bulletsLeft");
+    Probe(s, 521, kPistol, "ScriptWeapon", "knifeOrGrenade");
+    Probe(s, 650, "PistolPickup", "Transform", "position");
+    Probe(s, 999, "HUD/WeaponInfo", "UIText", "text");
+    Probe(s, 1000, "Armoury/GunLocker", "GameObject", "active");
+    s["trace"].push_back("message");
+    const ScenarioOutput out = RunMission(s, "inventory-range");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    const std::string smg = kHolder + "SubmachineGunHolder";
+    EXPECT_FLOAT_EQ(out.Number(399, "ScoreManager", "ManagerScore", "currentScore"), 50.0f) << "a head shot";
+    EXPECT_LT(out.Number(219, kRifle, "ScriptWeapon", "bulletsLeft"), 30.0f);
+    // The reload moved rounds from the reserve: 30 in the magazine, the rest of the 120 behind it.
+    const float magazine = out.Number(399, kRifle, "ScriptWeapon", "bulletsLeft");
+    EXPECT_EQ(magazine, 30.0f);
+    EXPECT_EQ(out.Number(399, kRifle, "ScriptWeapon", "numberOfClips") + magazine,
+              out.Number(219, kRifle, "ScriptWeapon", "bulletsLeft") + 90.0f);
+    EXPECT_EQ(Int(out, 450, "currentWeapon"), 1);
+    int stabs = 0;
+    for (const json& e : out.events)
+        stabs += e.value("event", "") == "message" && e.value("message", "") == "KnifeAttack" &&
+                 e.value("receivers", 0) == 1;
+    EXPECT_EQ(stabs, 1);
+    EXPECT_EQ(out.Probe(521, kPistol, "ScriptWeapon", "knifeOrGrenade"), true) << "the pistol lent its hands";
+    EXPECT_EQ(SlotPath(out, 650, 1), kHolder + "EmptyHands");
+    EXPECT_GT(out.Axis(650, "PistolPickup", "Transform", "position", 2), 1.0f) << "thrown ahead";
+    EXPECT_EQ(SlotPath(out, 761, 1), smg);
+    EXPECT_EQ(out.CountEvents("destroyed", "Armoury/SubmachineGunPickup"), 1);
+    EXPECT_EQ(out.Probe(1000, "Armoury/GunLocker", "GameObject", "active"), true) << "only the pickup went";
+    EXPECT_EQ(Int(out, 850, "currentWeapon"), 0);
+    EXPECT_EQ(Text(out, 999, "HUD/WeaponInfo"), "Assault Rifle \n [ Price = 25 ] ");
+    const float reserve = out.Number(999, kRifle, "ScriptWeapon", "numberOfClips");
+    EXPECT_EQ(out.Number(1000, kRifle, "ScriptWeapon", "numberOfClips"), reserve + 30.0f);
+    EXPECT_FLOAT_EQ(out.Number(1000, "ScoreManager", "ManagerScore", "currentScore"), 25.0f);
+    for (const json& e : out.events)
+        EXPECT_FALSE(e.value("event", "") == "log" && e.value("level", "") == "error") << e.dump();
+}
+
+} // namespace
+} // namespace dz::test
