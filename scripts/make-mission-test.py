@@ -79,9 +79,11 @@ def soldier(name, x, z, yaw):
                                                                       "rotation": [0, yaw, 0]}}
 
 
-def interface():
+def interface(touch_root="LevelCanvas"):
     """The HUD, the vehicle HUD, the level's panels and touch controls, and the HUD manager: what
-    every mission level scene carries."""
+    every mission level scene carries, as a list of root objects. With another touch_root the
+    on-foot and vehicle controls go on a touch canvas of that name under the level canvas, hidden
+    while the player uses keys, mouse or a pad (the panels stay on the level canvas)."""
     on_foot = {"name": "OnFoot", "components": [fill()], "children": [
         {"name": "LookArea", "components": [rect([0.5, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
                                             {"type": "UIImage", "fields": {"color": [1, 1, 1, 0]}},
@@ -89,7 +91,7 @@ def interface():
         {"name": "Joystick", "components": [rect([0, 0], [0, 0], [0.5, 0.5], [150, 150], [200, 200]),
                                             {"type": "UIImage", "fields": {"color": [1, 1, 1, 0.15]}},
                                             {"type": "TouchJoystick", "fields": {
-                                                "stick": "Joystick", "knob": "LevelCanvas/OnFoot/Joystick/Knob"}}],
+                                                "stick": "Joystick", "knob": touch_root + "/OnFoot/Joystick/Knob"}}],
          "children": [image("Knob", (1, 1, 1, 0.4), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [80, 80]))]},
         touch_button("JumpButton", "JUMP", [-200, 60]),
         touch_button("FireButton", "FIRE", [-60, 170]),
@@ -104,7 +106,7 @@ def interface():
             {"name": "Steer", "components": [rect([0, 0], [0, 0], [0.5, 0.5], [150, 150], [200, 200]),
                                              {"type": "UIImage", "fields": {"color": [1, 1, 1, 0.15]}},
                                              {"type": "TouchJoystick", "fields": {
-                                                 "stick": "Joystick", "knob": "LevelCanvas/OnFoot/Steering/Steer/Knob"}}],
+                                                 "stick": "Joystick", "knob": touch_root + "/OnFoot/Steering/Steer/Knob"}}],
              "children": [image("Knob", (1, 1, 1, 0.4), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [80, 80]))]},
             touch_button("ThrottleButton", "GAS", [-60, 170]),
             touch_button("HandbrakeButton", "BRAKE", [-200, 170]),
@@ -129,8 +131,6 @@ def interface():
         "referenceResolution": [1280, 720], "sortOrder": 5}}], "children": [
         # Drawn in this order: the controls and the objective below the end-of-level fade, and the
         # panels above it (the failed and completed panels show on the faded screen).
-        on_foot,
-        vehicle_panel,
         image("MissionPopup", (0, 0, 0, 0.6), r=rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -90], [640, 70]),
               active=False, children=[text("MissionText", "", 24, color=(1, 0.92, 0.55, 1))]),
         image("Hint", (1, 0.8, 0.2, 0.5), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [130, 100]),
@@ -145,6 +145,14 @@ def interface():
                                                      panel_button("Restart", "RESTART", [0, -80], "RestartButton"),
                                                      panel_button("RateUs", "RATE US", [0, -150], "RateUsButton")]),
     ]}
+    if touch_root == "LevelCanvas":
+        level_canvas["children"][0:0] = [on_foot, vehicle_panel]
+        touch = []
+    else:
+        # Below the level canvas, so the end-of-level fade covers it too.
+        touch = [{"name": touch_root, "components": [{"type": "Canvas", "fields": {
+            "referenceResolution": [1280, 720], "sortOrder": 4}}, {"type": "TouchCanvas"}],
+            "children": [on_foot, vehicle_panel]}]
     hud_canvas = {"name": "HUDCanvas", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720]}}], "children": [
         image("Damage", (1, 1, 1, 0), extra=None),
@@ -172,11 +180,14 @@ def interface():
         image("UseKey", (0, 0, 0, 0.5), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -70], [220, 40]), active=False,
               children=[text("Label", "[E]  Get in", 20, color=(1, 0.95, 0.6, 1))]),
         {"name": "OffScree", "components": [fill(), {"type": "OffScreenIndicator", "fields": {
-            "arrows": ["HUDCanvas/OffScree/EnemyArrow", "HUDCanvas/OffScree/CarArrow"], "edgeMargin": 34}}],
+            "arrows": ["HUDCanvas/OffScree/EnemyArrow", "HUDCanvas/OffScree/CarArrow", "HUDCanvas/OffScree/HeliArrow"],
+            "edgeMargin": 34}}],
          "children": [image("EnemyArrow", (1, 0.2, 0.15, 0.85), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [30, 30]),
                             active=False),
                       image("CarArrow", (1, 0.55, 0.1, 0.85), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [56, 30]),
-                            active=False, children=[text("Label", "CAR", 16, color=(0, 0, 0, 1))])]},
+                            active=False, children=[text("Label", "CAR", 16, color=(0, 0, 0, 1))]),
+                      image("HeliArrow", (0.3, 0.9, 0.35, 0.85), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [56, 30]),
+                            active=False, children=[text("Label", "HELI", 16, color=(0, 0, 0, 1))])]},
     ]}
     vehicle_canvas = {"name": "VehicleCanvas", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720]}, "enabled": False}], "children": [
@@ -194,17 +205,18 @@ def interface():
         "WeaponName_First": "HUDCanvas/WeaponFirst", "WeaponName_Second": "HUDCanvas/WeaponSecond",
         "Fuel": "VehicleCanvas/Fuel",
         "showFrameRate": 1}}]}
-    return hud_canvas, vehicle_canvas, level_canvas, hud
+    return [hud_canvas, vehicle_canvas, level_canvas] + touch + [hud]
 
 
-def manager(levels, statements):
-    """The level's LevelManager with its table (the Levels records as children) and the level statements."""
-    f = "LevelCanvas/OnFoot/"
+def manager(levels, statements, touch_root="LevelCanvas"):
+    """The level's LevelManager with its table (the Levels records as children) and the level
+    statements; touch_root as given to interface()."""
+    f = touch_root + "/OnFoot/"
     return {"name": "LevelManager", "components": [{"type": "LevelManager", "fields": {
         "m_levels": ["LevelManager/" + lv["name"] for lv in levels],
         "m_Player": "Player", "m_HeliObj": "Helicopter", "m_Droplocation": "DropZone",
         "m_LevelPanels": ["LevelCanvas/PausePanel", "LevelCanvas/FailedPanel", "LevelCanvas/CompletedPanel",
-                          "LevelCanvas/OnFoot", "LevelCanvas/VehiclePanel"],
+                          touch_root + "/OnFoot", touch_root + "/VehiclePanel"],
         "Anim": "LevelCanvas/Hint", "JumpButton": f + "JumpButton", "GrenadeButton": f + "GrenadeButton",
         "MeleeButton": f + "MeleeButton", "FireButton": f + "FireButton", "ZoomButton": f + "ZoomButton",
         "CrouchButton": f + "CrouchButton", "JoystickButton": f + "Joystick", "AmmoTextother": "HUDCanvas/Ammo",
@@ -242,7 +254,7 @@ def main():
     # The rig carries the inventory: the assault rifle in slot 0, the pistol in slot 1.
     player = {"template": "Player", "name": "Player", "transform": {"position": [0, 1.1, -10]}}
 
-    hud_canvas, vehicle_canvas, level_canvas, hud = interface()
+    ui = interface()
     levels = [
         level("Level0", 2, ["Open your parachute", "Get into the car", "Kill 2 soldiers",
                             "Get to the helicopter"]),
@@ -258,7 +270,7 @@ def main():
     score = {"template": "ScoreManager", "name": "ScoreManager",
              "overrides": {"ScoreCanvas": {"GameObject": {"active": False}}}}
     scene = {"name": "mission-test", "objects": [env, sun, ground, nav, start, drop, pad, enemies, car, heli, player,
-                                                 score, hud_canvas, vehicle_canvas, level_canvas, hud, manager_obj]}
+                                                 score] + ui + [manager_obj]}
     with open(os.path.join(ROOT, "data/scenes/mission-test.json"), "w") as out:
         json.dump(scene, out, indent=1)
         out.write("\n")

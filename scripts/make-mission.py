@@ -452,21 +452,22 @@ def main():
     env = [o for o in env if o["name"] != "Terrain"] + [terrain()]
     nav = {"name": "Navigation", "components": [{"type": "NavMeshSettings", "fields": {
         "agentRadius": 0.4, "agentHeight": 1.8, "fastPartition": True}}]}
+    # Hidden until the last order; then the indicator's one arrow points at it (kind 2).
     heli = {"template": "Helicopter", "name": "Helicopter", "active": False,
-            "transform": {"position": list(HELI), "rotation": [0, 90, 0]}}
+            "transform": {"position": list(HELI), "rotation": [0, 90, 0]},
+            "components": [{"type": "OffScreenTarget", "fields": {"kind": 2}}]}
     # Fought with the training rifle for now: the rig's inventory holds empty hands only.
     player = {"template": "Player", "name": "Player", "transform": {"position": [0, 1.1, -95]},
               "components": [{"type": "TrainingRifle", "fields": {"shotSound": "gun_rifle"}}],
               "overrides": {"MouseControl/kickGO/CameraHolder/MainCamera/Inventory": {
                   "WeaponsPlayer": {"selectWepSlot2": 0}, "WeaponControllerScript": {"GunsIndexs": [0]}}}}
-    hud_canvas, vehicle_canvas, level_canvas, hud = ui.interface()
+    interface = ui.interface("TouchControls")
     table, starts = levels()
-    manager = ui.manager(table, [lv[5] for lv in LEVELS])
+    manager = ui.manager(table, [lv[5] for lv in LEVELS], "TouchControls")
     manager["components"][0]["fields"]["movPath"] = "movies/intro-flight.mp4"
     score = {"template": "ScoreManager", "name": "ScoreManager"}
     objects = env + [nav, score, roads(), town(), west_compound(), east_compound(), checkpoint(), helipad(), dressing(),
-                     starts, drop_zone(), group0(), group1(), group2(), group3(), group4(), heli, player,
-                     hud_canvas, vehicle_canvas, level_canvas, hud, manager]
+                     starts, drop_zone(), group0(), group1(), group2(), group3(), group4(), heli, player] + interface + [manager]
     scene = {"name": "mission", "objects": objects}
     with open(os.path.join(ROOT, "data/scenes/mission.json"), "w") as out:
         out.write("{\n \"name\": \"mission\",\n \"objects\": [\n")
@@ -540,6 +541,7 @@ def playthrough():
     probe(2060, [("Player", "Transform", "position")])
     for i, f in enumerate(shots):
         probe(f, [("Group0/Post%d/Sentry%d" % (i, i), "SoldierHealth", "health")])
+    probe(shots[-1] + 2, [("HUDCanvas/OffScree", "OffScreenIndicator", "targetCount")])  # the helicopter's arrow
     probe(enter + 10, [("LevelManager/Level0", "Levels", "GetHeli")])
     probe(end - 1, [("LevelManager", "LevelManager", "m_EnemiesKilled"), ("#Player", "TrainingRifle", "hits"),
                     ("#Player", "HealthControllerPlayer", "hitPoints"), ("Helicopter/HeliBody", "Transform", "position"),

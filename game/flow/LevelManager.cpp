@@ -255,8 +255,13 @@ void LevelManager::MissionStatement() {
     } else if (!level->GetHeli) {
         SetText(MissionPanel, statement(3));
         SetShown(m_HeliObj, true);
-        if (OffScreenIndicator* ind = OffScree.Get())
+        if (OffScreenIndicator* ind = OffScree.Get()) {
             ind->RemoveAll();
+            // The way out: a helicopter marked as a target gets the one arrow left.
+            if (GameObject* heli = m_HeliObj.Get())
+                if (Ref<OffScreenTarget> target = heli->GetComponent<OffScreenTarget>())
+                    ind->AddIndicator(*heli, target->kind);
+        }
     }
 }
 

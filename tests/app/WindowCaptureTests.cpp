@@ -1,9 +1,14 @@
 // The real game in a real X window (run under Xvfb), driven by synthetic X input through the XTest
 // extension, as a player's mouse and keyboard would: mouse look keeps turning past the screen's
-// edge, Escape gives the cursor back, and a click into the game takes it again without firing.
+// edge, Escape gives the cursor back, and a click into the game takes it again without firing;
+// on the mission map the keys open the parachute, steer its glide and pause the level.
 #include "app/GameLoop.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/store/StoreSystem.h"
+#include "game/flow/LevelManager.h"
+#include "game/player/PlayerController.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -21,6 +26,7 @@ namespace dz {
 namespace {
 
 struct RealWindow : ::testing::Test {
+    std::string scene = "training";
     Display* display = nullptr;
     std::unique_ptr<GameSession> game;
     GameObject* player = nullptr;
@@ -37,7 +43,7 @@ struct RealWindow : ::testing::Test {
         int event = 0, error = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "no XTest extension";
         GameOptions options;
-        options.scene = "training";
+        options.scene = scene;
         game = std::make_unique<GameSession>(options);
         ASSERT_TRUE(game->Ready()) << game->Error();
         ASSERT_NE(game->Window(), nullptr);
@@ -159,6 +165,64 @@ TEST_F(RealWindow, AMouseClickOnATouchButtonNeverTurnsTheView) {
     EXPECT_FALSE(fired);
     EXPECT_FALSE(Input::CursorLocked()) << "a click on a control is the control's";
     EXPECT_NEAR(turned, 0.0f, 1e-3f);
+}
+
+// The mission map's level 0 in a window: the drop.
+struct MissionWindow : RealWindow {
+    MissionWindow() { scene = "mission"; }
+    // Steps until the game clock has moved on by `seconds` (frames take what the window takes).
+    void StepFor(double seconds) {
+        const double end = Time::GameTime() + seconds;
+        for (int i = 0; i < 2000 && Time::GameTime() < end; ++i)
+            Steps(1);
+    }
+    void Hold(KeySym key, bool down) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), down ? True : False, CurrentTime);
+        XFlush(display);
+    }
+};
+
+TEST_F(MissionWindow, SpaceOpensTheParachuteWSpeedsItsGlideEscapePauses) {
+    // Level 0 whatever the test folder's store held.
+    EngineStore().SetInt("SelectedLevel", 0);
+    World& world = game->GetWorld();
+    ASSERT_TRUE(world.LoadSceneNow(world.SceneFileOf("mission")));
+    Steps(3);
+    player = world.FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    yaw = player->transform.localEulerAngles().y;
+    StepFor(2.0); // the level's start, then more than the second of free fall the canopy waits for
+    Ref<PlayerController> controller = player->GetComponent<PlayerController>();
+    ASSERT_TRUE(controller);
+    ASSERT_FALSE(controller->grounded) << "level 0 starts in the air";
+    Key(XK_space);
+    StepFor(0.3);
+    EXPECT_TRUE(controller->parachute) << "Space opened no parachute";
+    LevelManager* level = LevelManager::m_instance.Get();
+    ASSERT_NE(level, nullptr);
+    ASSERT_FALSE(level->m_levels.empty());
+    EXPECT_TRUE(level->m_levels[0]->Parashot);
+
+    // Under the canopy the glide goes 4 m/s ahead, 12 with W held.
+    const float z0 = player->transform.position().z;
+    StepFor(1.0);
+    const float idle = player->transform.position().z - z0;
+    Hold(XK_w, true);
+    StepFor(0.2);
+    const float z1 = player->transform.position().z;
+    StepFor(1.0);
+    const float pushed = player->transform.position().z - z1;
+    Hold(XK_w, false);
+    EXPECT_GT(idle, 2.0f);
+    EXPECT_GT(pushed, idle * 2.0f) << "W did not speed the glide: " << idle << " then " << pushed;
+
+    EXPECT_GT(MoveRight(20), 20.0f) << "the mouse turns the view under the canopy";
+
+    Key(XK_Escape); // pauses the level (and frees the cursor)
+    EXPECT_TRUE(level->m_Paused);
+    EXPECT_EQ(LevelManager::m_CurrentPanel, 0);
+    Key(XK_Escape);
+    EXPECT_FALSE(level->m_Paused);
 }
 
 } // namespace

@@ -101,7 +101,8 @@ TEST(MissionMap, LevelZeroPlaysFromTheDropToTheCompletedPanelOnInputAlone) {
     EXPECT_EQ(Probed(out, "LevelManager", "LevelManager", "m_EnemiesKilled"), 3);
     EXPECT_GE(Probed(out, "#Player", "TrainingRifle", "hits").get<int>(), 3);
     EXPECT_GT(Probed(out, "#Player", "HealthControllerPlayer", "hitPoints").get<float>(), 0.0f);
-    // The way out: into the helicopter, off the pad, the completed panel after the fade.
+    // The way out: one arrow left, at the helicopter; into it, off the pad, the completed panel.
+    EXPECT_EQ(Probed(out, "HUDCanvas/OffScree", "OffScreenIndicator", "targetCount"), 1);
     EXPECT_EQ(Probed(out, "LevelManager/Level0", "Levels", "GetHeli"), true);
     const json heli = Probed(out, "Helicopter/HeliBody", "Transform", "position");
     ASSERT_TRUE(heli.is_array());
