@@ -161,6 +161,14 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
         glUniform1i(loc(r->id, "uScene"), 0);
     }
 
+    if (!context.IsOffscreen()) {
+        GLint alphaBits = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+        windowHasAlpha = alphaBits >= 8;
+    }
+
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceBuffer);
 
@@ -272,6 +280,7 @@ Renderer::LitProgram* Renderer::Lit(uint32_t variant) {
     p.fogParams = loc("uFogParams");
     p.fogColour = loc("uFogColour");
     p.layerScale = loc("uLayerScale");
+    p.opaque = loc("uOpaque");
     glUseProgram(p.id);
     glUniform1i(p.texture, 0);
     glUniform1i(p.shadowMap, 1);
@@ -381,6 +390,11 @@ void Renderer::Render(const RenderList& list, std::span<const CameraView> camera
     stats.sceneSize = sceneSize;
     const auto start = std::chrono::steady_clock::now();
     Prepare(list, cameras);
+    if (!context.IsOffscreen() && !windowHasAlpha) {
+        for (const CameraPass& pass : passes) {
+            sceneScaled = sceneScaled || pass.under; // the background needs the target's alpha
+        }
+    }
     stats.prepareMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     Submit(list, canvas);
@@ -607,10 +621,10 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
     }
     pass.fog = glm::vec4(fogStart, fogEnd, density, 1.0f / std::max(fogEnd - fogStart, 1e-4f));
     // Instances wholly nearer than this see no fog (a visibility over 99%) and skip it.
-    const float fogFrom = env.fog == FogMode::Off           ? std::numeric_limits<float>::max()
-                          : env.fog == FogMode::Linear      ? fogStart
-                          : env.fog == FogMode::Exponential ? 0.01f / std::max(density, 1e-6f)
-                                                            : 0.1f / std::max(density, 1e-6f);
+    const float fogFrom = pass.fogFrom = env.fog == FogMode::Off           ? std::numeric_limits<float>::max()
+                                         : env.fog == FogMode::Linear      ? fogStart
+                                         : env.fog == FogMode::Exponential ? 0.01f / std::max(density, 1e-6f)
+                                                                           : 0.1f / std::max(density, 1e-6f);
 
     const size_t from = items.size();
     for (size_t i = 0; i < list.meshes.size(); ++i) {
@@ -691,10 +705,17 @@ void Renderer::PrepareCamera(const RenderList& list, CameraPass& pass) {
 void Renderer::PrepareBackground(const RenderList& list, CameraPass& pass) {
     pass.background = {};
     pass.fogToBackground = false;
+    pass.under = false;
     const CameraView& cam = *pass.camera;
     if (cam.clear != ClearFlags::Sky || list.background.empty()) {
         return;
     }
+    // The background goes in after the opaque scene, tested at the depth where the fog begins:
+    // it is shaded only where the scene left the far plane or fades, never under the near
+    // ground and walls that hide it.
+    pass.under = true;
+    const glm::vec4 at = pass.projection * glm::vec4(0.0f, 0.0f, std::min(pass.fogFrom, cam.farClip), 1.0f);
+    pass.backgroundDepth = at.w > 0 ? std::clamp(at.z / at.w * 0.5f + 0.5f, 0.0f, 1.0f) : 1.0f;
     const Environment& env = list.environment;
     const float fov = glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f));
     pass.backgroundViewProj =
@@ -890,7 +911,13 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         glDisable(GL_BLEND);
         switch (cam.clear) {
         case ClearFlags::Sky:
-            glClear(GL_DEPTH_BUFFER_BIT); // the sky fills what the opaque pass leaves
+            if (pass.under) {
+                // Alpha 0 where the scene draws nothing: the background fills it afterwards.
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            } else {
+                glClear(GL_DEPTH_BUFFER_BIT); // the sky fills what the opaque pass leaves
+            }
             break;
         case ClearFlags::SolidColour:
             glClearColor(cam.background.r, cam.background.g, cam.background.b, cam.background.a);
@@ -904,20 +931,13 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         }
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
-        const bool background = pass.background.count > 0;
-        if (background) {
-            // The far ring and the sky first, with the background's own far plane; then the
-            // scene over them on a cleared depth buffer.
-            BeginLitPass(list, pass, true);
-            DrawBatches(pass.background, false);
-            DrawSky(list, pass);
-            glClear(GL_DEPTH_BUFFER_BIT);
-        }
         BeginLitPass(list, pass, false);
         DrawBatches(pass.opaque, false);
         glDisable(GL_BLEND);
-        if (cam.clear == ClearFlags::Sky && !background) {
-            DrawSky(list, pass);
+        if (pass.under) {
+            DrawBackgroundUnder(list, pass);
+        } else if (cam.clear == ClearFlags::Sky) {
+            DrawSky(list, pass, false);
         }
 
         glEnable(GL_BLEND);
@@ -972,6 +992,29 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
     }
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
+}
+
+void Renderer::DrawBackgroundUnder(const RenderList& list, const CameraPass& pass) {
+    // Every background fragment sits at the depth where the fog begins, so the depth test keeps
+    // it out from behind the near scene; the far ring's own depth does not matter, as its rings
+    // go from the centre outwards and the first one to cover a pixel stays in front.
+    glDepthRange(pass.backgroundDepth, pass.backgroundDepth);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    // "Under": what the scene drew stays in front and the background fills what its alpha
+    // leaves (the scene's colour is premultiplied by it).
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    if (pass.background.count > 0) {
+        BeginLitPass(list, pass, true);
+        underPass = true;
+        DrawBatches(pass.background, false);
+        underPass = false;
+    }
+    DrawSky(list, pass, true);
+    glDepthRange(0.0, 1.0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 void Renderer::BeginLitPass(const RenderList& list, const CameraPass& pass, bool background) {
@@ -1049,7 +1092,6 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
                 lastVariant = variant;
             }
             if (first || batch.flags != lastFlags) {
-                BlendAdd(blend == BlendMode::Additive);
                 if (batch.flags & kDepthOffset) {
                     glEnable(GL_POLYGON_OFFSET_FILL);
                     glPolygonOffset(kDepthOffsetFactor, kDepthOffsetUnits);
@@ -1058,11 +1100,17 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
                     glDisable(GL_POLYGON_OFFSET_FILL);
                     offsetOn = false;
                 }
-                // Opaque batches blend only when they fade into the background.
-                if (blend != BlendMode::Opaque || (variant & kVarFogAlpha)) {
-                    glEnable(GL_BLEND);
+                if (underPass) {
+                    // the background pass keeps its own blending
+                } else if (blend == BlendMode::Opaque) {
+                    glDisable(GL_BLEND); // fading ones too: their colour and alpha go in as they are
                 } else {
-                    glDisable(GL_BLEND);
+                    glEnable(GL_BLEND);
+                    if (variant & kVarFogAlpha) {
+                        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE); // premultiplied
+                    } else {
+                        BlendAdd(blend == BlendMode::Additive);
+                    }
                 }
                 lastFlags = batch.flags;
             }
@@ -1084,6 +1132,7 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
                 glUniform4fv(program->layerScale, 1, glm::value_ptr(perMetre));
             }
             glUniform2f(program->tiling, batch.tiling.x, batch.tiling.y);
+            glUniform1f(program->opaque, blend == BlendMode::Opaque ? 1.0f : 0.0f);
             first = false;
         }
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.mesh->indices.size()),
@@ -1095,7 +1144,7 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
         glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void Renderer::DrawSky(const RenderList& list, const CameraPass& pass) {
+void Renderer::DrawSky(const RenderList& list, const CameraPass& pass, bool under) {
     const Environment& env = list.environment;
     const CameraView& cam = *pass.camera;
     const float t = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
@@ -1103,7 +1152,9 @@ void Renderer::DrawSky(const RenderList& list, const CameraPass& pass) {
     glDepthFunc(GL_LEQUAL); // only where nothing opaque was drawn (depth still at the far plane)
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
+    if (!under) {
+        glDisable(GL_BLEND);
+    }
     glUseProgram(sky.id);
     const glm::mat3 rotation = glm::mat3_cast(cam.rotation);
     glUniformMatrix3fv(sky.rotation, 1, GL_FALSE, glm::value_ptr(rotation));

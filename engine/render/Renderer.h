@@ -117,6 +117,9 @@ private:
         glm::mat4 backgroundViewProj;
         glm::vec4 fog, backgroundFog;       // start, end, density, 1 / (end − start) as used
         bool fogToBackground;               // fog fades into the background instead of a colour
+        float fogFrom;                      // view depth nearer than which the fog changes nothing
+        float backgroundDepth;              // window depth the background is tested at
+        bool under;                         // the background is drawn after the scene, under it
         Range particlesAlpha, particlesAdd; // into particleData
         Range linesAlpha, linesAdd;         // into lineVertices
         int pointCount;
@@ -135,7 +138,9 @@ private:
     void PrepareLines(const RenderList& list, CameraPass& pass);
     void Submit(const RenderList& list, const Canvas2D* canvas);
     void DrawBatches(Range range, bool depthOnly);
-    void DrawSky(const RenderList& list, const CameraPass& pass);
+    void DrawSky(const RenderList& list, const CameraPass& pass, bool under);
+    // The far ring and the sky after the opaque scene, only where it left the far plane or faded.
+    void DrawBackgroundUnder(const RenderList& list, const CameraPass& pass);
     void DrawCanvas(const Canvas2D& canvas);
     void CreateSceneTarget();
     void ResolveScene();
@@ -151,6 +156,10 @@ private:
     glm::ivec2 targetSize{0, 0};
     unsigned fbo = 0, colourBuffer = 0, depthBuffer = 0;
     glm::ivec2 fboSize{0, 0};
+    // The background is composited under the scene through the target's alpha; a window without
+    // alpha bits draws the scene into its own target first.
+    bool windowHasAlpha = false;
+    bool underPass = false; // DrawBatches keeps the blend state the background pass set
     // The 3D scene's own target when it is drawn scaled or anti-aliased, then resolved into the
     // real target.
     glm::ivec2 sceneSize{0, 0};
@@ -182,7 +191,7 @@ private:
         uint32_t passSerial = 0; // the pass whose uniforms it holds
         int viewProj, shadowMatrix, tiling, texture, shadowMap, shadowStrength, sunToLight, sunColour,
             ambient, pointCount, pointPosition, pointColour, cameraPosition, cameraForward, fogParams,
-            fogColour, layerScale;
+            fogColour, layerScale, opaque;
     };
     static constexpr uint32_t kVariantCount = 512;
     std::array<LitProgram, kVariantCount> litVariants{};

@@ -163,7 +163,7 @@ void main() {
 
 // Variants by defines: TEXTURE, SHADOW, FOG (1 linear, 2 exponential, 3 squared), POINTS, UNLIT,
 // ADDITIVE, TERRAIN (with TEXTURE: the texture is the layer weights), FOGALPHA (fog as opacity
-// over the background). llvmpipe runs every branch of a shader
+// over the background, premultiplied). llvmpipe runs every branch of a shader
 // for every pixel, so features a batch does not use are compiled out.
 const char* const kLitFragment = R"(
 #ifdef TEXTURE
@@ -200,6 +200,7 @@ uniform int uPointCount;
 uniform vec4 uPointPosition[8];
 uniform vec4 uPointColour[8];
 uniform vec3 uFogColour;
+uniform float uOpaque; // 1 for opaque batches, 0 for blended ones
 out vec4 oColour;
 void main() {
     vec3 colour = vBase.rgb;
@@ -238,6 +239,9 @@ void main() {
     alpha *= texel.a;
 #endif
 #endif
+    // An opaque surface covers its pixel whatever its texture's alpha says: the background
+    // drawn under the scene shows only where the scene left the alpha short of one.
+    alpha = max(alpha, uOpaque);
 #ifdef FOG
 #if FOG == 1
     float fog = clamp(vFog, 0.0, 1.0);
@@ -249,9 +253,11 @@ void main() {
 #ifdef ADDITIVE
     colour *= fog;
 #elif defined(FOGALPHA)
-    // Fade into what the background pass drew behind (the far ring and the sky), not into a
-    // flat colour: the view ends in a hazy landscape at the far clip instead of a wall.
+    // Fade into the background (the far ring and the sky), not into a flat colour: the view
+    // ends in a hazy landscape at the far clip instead of a wall. Premultiplied, so opaque
+    // surfaces write it as it is and the background is laid under it afterwards.
     alpha *= fog;
+    colour *= alpha;
 #else
     colour = mix(uFogColour, colour, fog);
 #endif

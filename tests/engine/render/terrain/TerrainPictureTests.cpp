@@ -160,5 +160,35 @@ TEST_F(TerrainPicture, TheFarRingFillsTheHorizonPastTheFarClip) {
     EXPECT_GT(magentaBelowHorizon(), kWidth * 10);
 }
 
+// Toward the far clip an opaque box fades into what lies behind it: its pixel mixes its own
+// green with the far ring's red (never black, never the fog's flat blue), while a box nearer
+// than the fog's start keeps its colour whole. The background is drawn after the scene, so this
+// also shows it is laid under what the scene left, not over it.
+TEST_F(TerrainPicture, AFadingSurfaceShowsTheFarRingBehindIt) {
+    environment->fogMode = FogMode::Linear;
+    environment->fogColor = Color{0, 0, 1, 1};
+    environment->fogStart = 30;
+    environment->fogEnd = 60;
+    MakeTerrain(true);
+    camera->farClipPlane = 60;
+    camera->transform().SetPosition({15, 2, 0});
+    for (const glm::vec3& at : {glm::vec3(15, 1.5f, 46.5f), glm::vec3(12, 1.5f, 11.5f)}) {
+        GameObject& o = world.CreateObject("Box");
+        o.transform.SetPosition(at);
+        o.transform.SetLocalScale(glm::vec3(3.0f));
+        auto* r = o.AddComponent<MeshRenderer>();
+        r->SetPrimitive(PrimitiveType::Box);
+        r->color = Color{0, 1, 0, 1};
+        r->unlit = true;
+    }
+    Frame();
+    Frame();
+    const glm::vec4 fading = Seen({15, 1.5f, 45}); // its front face: (60 − 45) / 30 visible
+    EXPECT_NEAR(fading.g, 0.5f, 0.08f);
+    EXPECT_GT(fading.r, 0.25f);
+    EXPECT_LT(fading.b, 0.1f);
+    EXPECT_TRUE(Near(Seen({12, 1.5f, 10}), {0, 1, 0, 1}, 0.03f));
+}
+
 } // namespace
 } // namespace dz::test
