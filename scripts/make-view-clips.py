@@ -381,12 +381,121 @@ def knife():
          layer=1)
 
 
+# ---- the player's body ------------------------------------------------------------------------
+
+BONES = ["Hips", "Hips/Spine", "Hips/Spine/Head",
+         "Hips/Spine/UpperArmL", "Hips/Spine/UpperArmL/LowerArmL",
+         "Hips/Spine/UpperArmR", "Hips/Spine/UpperArmR/LowerArmR",
+         "Hips/UpperLegL", "Hips/UpperLegL/LowerLegL", "Hips/UpperLegL/LowerLegL/FootL",
+         "Hips/UpperLegR", "Hips/UpperLegR/LowerLegR", "Hips/UpperLegR/LowerLegR/FootR"]
+HIPS = [0, 0.95, 0]
+SHORT = {"hips": "Hips", "spine": "Hips/Spine", "head": "Hips/Spine/Head",
+         "armL": "Hips/Spine/UpperArmL", "foreL": "Hips/Spine/UpperArmL/LowerArmL",
+         "armR": "Hips/Spine/UpperArmR", "foreR": "Hips/Spine/UpperArmR/LowerArmR",
+         "legL": "Hips/UpperLegL", "kneeL": "Hips/UpperLegL/LowerLegL", "footL": "Hips/UpperLegL/LowerLegL/FootL",
+         "legR": "Hips/UpperLegR", "kneeR": "Hips/UpperLegR/LowerLegR", "footR": "Hips/UpperLegR/LowerLegR/FootR"}
+# Arms hang a little out from the body at rest.
+ARMS = {"armL": [0, 0, -6], "armR": [0, 0, 6], "foreL": [-12, 0, 0], "foreR": [-12, 0, 0]}
+
+
+def body_clip(name, length, keys, wrap="loop"):
+    """keys: [(t, {bone: euler, "pos": hips position})]; every bone is keyed in every clip, so the
+    legs' twist after the pose never stacks up on a bone no clip wrote."""
+    tracks = [{"path": "Hips", "position": [[round(t, 4)] + r3(k.get("pos", HIPS)) for t, k in keys]}]
+    for bone in BONES:
+        short = next(k for k, v in SHORT.items() if v == bone)
+        tracks.append({"path": bone, "rotation": [[round(t, 4)] + r3(k.get(short, ARMS.get(short, REST)))
+                                                  for t, k in keys]})
+    clip(name, length, tracks, wrap=wrap)
+
+
+def gait(phase, stride, knee, bob, lean=0.0, side=False, back=False, crouch=0.0, arms=1.0):
+    """A pose at one phase (0..1) of a two-step cycle: legs swing opposite, the knee of the leg
+    coming forward bends, the hips dip at each footfall, the arms swing against the legs."""
+    a = math.cos(2 * math.pi * phase)
+    b = math.sin(2 * math.pi * phase)
+    if back:
+        b = -b
+    k = {}
+    if side:
+        # Sideways: the legs open and close about the body's forward axis.
+        k["legL"] = [-crouch, 0, stride * max(0.0, a) * -1]
+        k["legR"] = [-crouch, 0, stride * max(0.0, -a)]
+        k["kneeL"] = [crouch * 1.6 + knee * max(0.0, b), 0, 0]
+        k["kneeR"] = [crouch * 1.6 + knee * max(0.0, -b), 0, 0]
+    else:
+        k["legL"] = [-crouch - stride * a, 0, 0]
+        k["legR"] = [-crouch + stride * a, 0, 0]
+        # The leg swinging forward lifts its foot: the knee bends in that half of the cycle.
+        k["kneeL"] = [crouch * 1.6 + knee * max(0.0, b), 0, 0]
+        k["kneeR"] = [crouch * 1.6 + knee * max(0.0, -b), 0, 0]
+    k["footL"] = [-crouch * 0.6, 0, 0]
+    k["footR"] = [-crouch * 0.6, 0, 0]
+    k["pos"] = [0, 0.95 - crouch / 180.0 * 0.9 - bob * abs(math.sin(2 * math.pi * phase)), 0]
+    k["spine"] = [lean + crouch * 0.3, 0, 0]
+    k["head"] = [-lean * 0.5, 0, 0]
+    k["armL"] = [stride * 0.6 * a * arms, 0, -6]
+    k["armR"] = [-stride * 0.6 * a * arms, 0, 6]
+    k["foreL"] = [-20, 0, 0]
+    k["foreR"] = [-20, 0, 0]
+    return k
+
+
+def cycle(name, length, steps=8, **g):
+    body_clip(name, length, [(length * i / steps, gait(i / steps, **g)) for i in range(steps + 1)])
+
+
+def body():
+    still = {"armL": [0, 0, -6], "armR": [0, 0, 6]}
+    body_clip("body_idle", 3.0, [(0, dict(still)), (1.5, dict(still, spine=[1.2, 0, 0], pos=[0, 0.945, 0])),
+                                 (3.0, dict(still))])
+    cycle("body_walk_forward", 1.0, stride=24, knee=40, bob=0.03, lean=3)
+    cycle("body_walk_back", 1.0, stride=18, knee=35, bob=0.025, back=True)
+    cycle("body_strafe_left", 1.0, stride=14, knee=25, bob=0.02, side=True)
+    cycle("body_strafe_right", 1.0, stride=14, knee=25, bob=0.02, side=True, back=True)
+    cycle("body_run_forward", 0.66, stride=40, knee=75, bob=0.05, lean=12, arms=1.4)
+    crouch = 60
+    crouched = gait(0, stride=0, knee=0, bob=0, crouch=crouch)
+    body_clip("body_crouch_idle", 2.0, [(0, crouched), (1.0, dict(crouched, spine=[crouch * 0.3 + 1.5, 0, 0])),
+                                        (2.0, crouched)])
+    cycle("body_crouch_forward", 1.2, stride=16, knee=20, bob=0.015, crouch=crouch)
+    cycle("body_crouch_back", 1.2, stride=12, knee=18, bob=0.015, crouch=crouch, back=True)
+    cycle("body_crouch_left", 1.2, stride=10, knee=15, bob=0.01, crouch=crouch, side=True)
+    cycle("body_crouch_right", 1.2, stride=10, knee=15, bob=0.01, crouch=crouch, side=True, back=True)
+    # Prone: face down along the facing, propped on the forearms.
+    prone = {"pos": [0, 0.16, -0.1], "hips": [88, 0, 0], "spine": [-6, 0, 0], "head": [-60, 0, 0],
+             "armL": [-150, 0, -20], "foreL": [-70, 0, 0], "armR": [-150, 0, 20], "foreR": [-70, 0, 0],
+             "legL": [0, 0, -4], "legR": [0, 0, 4], "footL": [40, 0, 0], "footR": [40, 0, 0]}
+    body_clip("body_prone_idle", 4.0, [(0, prone), (2.0, dict(prone, spine=[-8, 0, 0])), (4.0, prone)])
+    # Jumps, sampled by vertical speed: the start is the take-off (rising fast), the end the reach
+    # for the ground (falling fast).
+    def air(tuck, reach, lean):
+        return {"pos": [0, 0.95 + tuck * 0.002, 0], "spine": [lean, 0, 0],
+                "legL": [-tuck, 0, 0], "kneeL": [tuck * 1.5, 0, 0], "legR": [-tuck * 0.6 - reach, 0, 0],
+                "kneeR": [tuck * 1.2, 0, 0], "armL": [-30, 0, -25], "armR": [-30, 0, 25],
+                "foreL": [-30, 0, 0], "foreR": [-30, 0, 0]}
+    body_clip("body_jump_stand", 1.0, [(0, air(35, 0, 6)), (0.5, air(25, 0, 3)), (1.0, air(6, 12, -2))],
+              wrap="clampforever")
+    body_clip("body_jump_run", 1.0, [(0, air(55, -20, 14)), (0.5, air(35, -5, 8)), (1.0, air(10, 20, 0))],
+              wrap="clampforever")
+    # The upper body holding a gun at the shoulder (the shadow's aim, on the upper body only).
+    aim = {"armR": [-75, 0, 20], "foreR": [-25, 0, 0], "armL": [-80, 0, -35], "foreL": [-55, 0, 0],
+           "spine": [2, 0, 0]}
+    body_clip("body_idle_aim", 2.0, [(0, aim), (1.0, dict(aim, spine=[3, 0, 0])), (2.0, aim)])
+    # Turning on the spot: short lifts of one foot then the other.
+    step = lambda l, r: {"legL": [-l, 0, 0], "kneeL": [l * 2, 0, 0], "legR": [-r, 0, 0], "kneeR": [r * 2, 0, 0],
+                         "armL": [0, 0, -6], "armR": [0, 0, 6]}
+    body_clip("body_turn", 0.8, [(0, step(0, 0)), (0.2, step(14, 0)), (0.4, step(0, 0)), (0.6, step(0, 14)),
+                                 (0.8, step(0, 0))])
+
+
 def main():
     for g in GUNS:
         pivot = magazine_pivot(g)
         names = gun_clips(g)
         gun_template(g, names, pivot)
     knife()
+    body()
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@
 // tracers, marks); weapons_aim.png: the assault rifle aimed down its sights at the 25-unit row;
 // weapons_scope.png: the sniper rifle's scope; weapons_draw.png: the submachine gun coming up from
 // below as the rack draws it; weapons_reload.png: the assault rifle's magazine on its way out;
-// weapons_knife.png: the quick knife at full reach.
+// weapons_knife.png: the quick knife at full reach; weapons_legs.png: walking forward looking
+// down at the player's own legs and shadow.
 #include "app/shots/ShotRig.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
@@ -37,6 +38,8 @@ struct Shot {
     bool onFlash;              // and then wait for a frame whose flash shows
     const char* key = nullptr; // pressed for one frame after `frames`, then `after` more frames
     int after = 0;
+    float pitch = 0; // "Mouse Y" with the turn (negative looks down)
+    float walk = 0;  // "Vertical" while the `frames` run
 };
 
 bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
@@ -55,15 +58,18 @@ bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
     ScriptedInput& script = runtime.Input().Script();
     world.RunFrame(kDt);
     script.SetAxis("Mouse X", s.turn);
+    script.SetAxis("Mouse Y", s.pitch);
     for (int i = 0; i < 10; ++i)
         world.RunFrame(kDt);
     script.SetAxis("Mouse X", 0);
+    script.SetAxis("Mouse Y", 0);
     for (int i = 0; i < 60; ++i)
         world.RunFrame(kDt);
     if (s.aim)
         script.Hold("Fire2");
     if (s.fire)
         script.Hold("Fire1");
+    script.SetAxis("Vertical", s.walk);
     for (int i = 0; i < s.frames; ++i)
         world.RunFrame(kDt);
     if (s.key) {
@@ -99,6 +105,7 @@ int main(int argc, char** argv) {
         {"weapons_draw.png", 3, 0.0f, false, false, 10, false, "Tab", 42},
         {"weapons_reload.png", 3, 0.0f, false, true, 20, false, "R", 58},
         {"weapons_knife.png", 3, -0.35f, false, false, 30, false, "Q", 7},
+        {"weapons_legs.png", 3, -2.0f, false, false, 40, false, nullptr, 0, -3.4f, 0.7f},
     };
     for (const Shot& s : shots)
         if (!Take(renderer, s, dir))
