@@ -194,6 +194,51 @@ TEST(MissionMap, EachLevelStartsWithItsOwnGroupAndTheHelicopterHidden) {
     }
 }
 
+// Every level can be finished: the parachute opened on a drop (Space), its soldiers' deaths (a
+// run-over's 500 each) reach the kill order, the helicopter shows, getting in completes the level
+// and the fade ends on the completed panel with the next level unlocked.
+TEST(MissionMap, EveryLevelCompletesOnceItsSoldiersFallAndThePlayerBoardsTheHelicopter) {
+    const json scene = ReadJson("data/scenes/mission.json");
+    ASSERT_TRUE(scene.is_object());
+    for (int level = 0; level < 5; ++level) {
+        json s = Mission(660, {{"SelectedLevel", level}, {"LevelUnlocked", level}});
+        s["scene"] = "data/scenes/mission.json";
+        At(s, 100, "press", {"Space"});
+        const json* group = Root(scene, "Group" + std::to_string(level));
+        ASSERT_NE(group, nullptr);
+        // The soldiers' paths from the root, squads and all.
+        std::vector<std::string> soldiers;
+        std::function<void(const json&, const std::string&)> walk = [&](const json& o,
+                                                                        const std::string& path) {
+            const std::string here = path + "/" + o.value("name", "");
+            const std::string t = o.value("template", "");
+            if (t == "SoldierRifleman" || t == "SoldierGrenadier")
+                soldiers.push_back(here);
+            for (const json& c : o.value("children", json::array()))
+                walk(c, here);
+        };
+        for (const json& c : (*group)["children"])
+            walk(c, (*group)["name"].get<std::string>());
+        for (size_t i = 0; i < soldiers.size(); ++i)
+            At(s, 160 + static_cast<int>(i), "send",
+               {{"path", soldiers[i]}, {"message", "Damage"}, {"arg", 500}, {"delivery", "upward"}});
+        const int killed = 160 + static_cast<int>(soldiers.size()) + 2;
+        Probe(s, killed, "LevelManager", "LevelManager", "m_EnemiesKilled");
+        Probe(s, killed, "Helicopter", "GameObject", "active");
+        Call(s, killed + 10, "Helicopter/HeliBody", "UseHelicopterScript", "Action", {1});
+        Probe(s, 659, "LevelCanvas/CompletedPanel", "GameObject", "active");
+        const ScenarioOutput out = RunMission(s, "mission-complete-" + std::to_string(level));
+        ASSERT_EQ(out.exitCode, 0) << out.error;
+        EXPECT_EQ(out.Probe(killed, "LevelManager", "LevelManager", "m_EnemiesKilled"),
+                  static_cast<int>(soldiers.size()))
+            << "level " << level;
+        EXPECT_EQ(out.Probe(killed, "Helicopter", "GameObject", "active"), true) << "level " << level;
+        EXPECT_EQ(out.Probe(659, "LevelCanvas/CompletedPanel", "GameObject", "active"), true)
+            << "level " << level;
+        EXPECT_EQ(out.final["store"]["LevelUnlocked"], level + 1) << "level " << level;
+    }
+}
+
 // The last level does not forgive: a player who walks into the middle of the town and stands
 // there is shot down and gets the failed panel.
 TEST(MissionMap, TheTownBeatsAPlayerWhoStandsInTheOpen) {
