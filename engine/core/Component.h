@@ -127,6 +127,8 @@ template <class T> void RegisterComponentType(const char* name) {
         info.hooks |= HookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>)
         info.hooks |= HookLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnMoverHit), void (Component::*)(const MoverHit&)>)
+        info.hooks |= HookMoverHit;
     TypeBuilder<T> builder(info);
     if constexpr (requires(TypeBuilder<T> & b) { T::Reflect(b); })
         T::Reflect(builder);

@@ -115,6 +115,7 @@ enum HookBits : uint32_t {
     HookFixedStep = 1u << 0,
     HookUpdate = 1u << 1,
     HookLateUpdate = 1u << 2,
+    HookMoverHit = 1u << 3, // a mover skips gathering its hits when nothing on its object takes them
 };
 
 class TypeInfo {

@@ -70,6 +70,7 @@ void CharacterMover::Rebuild() {
     id.value = system->Backend().CreateMover(d);
     Remember();
     appliedSettings = {slopeLimit, stepOffset, skinWidth, minMoveDistance};
+    applied.layer = d.layer;
     seenVersion = transform().Version();
 }
 
@@ -108,10 +109,27 @@ void CharacterMover::SyncFields() {
         w.SetMoverSettings(id.value, slopeLimit, stepOffset, skinWidth, minMoveDistance);
         appliedSettings = {slopeLimit, stepOffset, skinWidth, minMoveDistance};
     }
-    if (w.MoverSettings(id.value).layer != gameObject().layer()) {
-        w.SetMoverLayer(id.value, gameObject().layer());
+    // The layer the backend was given is kept here: asking the backend would touch its record of
+    // every mover on every step.
+    if (applied.layer != gameObject().layer()) {
+        applied.layer = gameObject().layer();
+        w.SetMoverLayer(id.value, applied.layer);
     }
 }
+
+namespace {
+
+// A crowd's movers touch each other all the time, mostly with nobody listening.
+bool TakesHits(const GameObject& o) {
+    for (const Component* c : o.components()) {
+        if (c->Type().hooks & HookMoverHit) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 uint8_t CharacterMover::Move(const glm::vec3& motion) {
     if (!id || !system || !isActiveAndEnabled()) {
@@ -119,7 +137,8 @@ uint8_t CharacterMover::Move(const glm::vec3& motion) {
     }
     SyncFields();
     PhysicsWorld& w = system->Backend();
-    uint8_t flags = w.Move(id.value, motion, Time::DeltaTime());
+    const bool listened = TakesHits(gameObject());
+    uint8_t flags = w.Move(id.value, motion, Time::DeltaTime(), listened);
     glm::vec3 offset = CapsuleCenter() - transform().position();
     transform().SetPosition(w.MoverPosition(id.value) - offset);
     seenVersion = transform().Version();

@@ -128,6 +128,8 @@ void Collider::Rebuild() {
     bodyId.value = body ? body->PhysicsId() : 0;
     Remember();
     applied.version = t.Version();
+    applied.scaleVersion = t.Version();
+    applied.layer = d.layer;
     applied.localPos = d.position;
     applied.localRot = d.rotation;
 }
@@ -135,12 +137,14 @@ void Collider::Rebuild() {
 void Collider::SyncFields() {
     float a, b, c;
     ShapeNumbers(a, b, c);
-    glm::vec3 scale = AbsScale(transform());
-    if (a != applied.a || b != applied.b || c != applied.c || center != applied.center ||
-        !SamePose(scale, applied.scale)) {
+    const Transform& t = transform();
+    // The scale is only worked out again when the transform changed since it was last the same.
+    const bool sameScale = t.Version() == applied.scaleVersion || SamePose(AbsScale(t), applied.scale);
+    if (a != applied.a || b != applied.b || c != applied.c || center != applied.center || !sameScale) {
         Rebuild();
         return;
     }
+    applied.scaleVersion = t.Version();
     if (!id) {
         return;
     }
@@ -155,10 +159,10 @@ void Collider::SyncFields() {
         applied.friction = friction;
         applied.bounce = bounce;
     }
-    if (w.Layer(id.value) != gameObject().layer()) {
-        w.SetLayer(id.value, gameObject().layer());
+    if (applied.layer != gameObject().layer()) {
+        applied.layer = gameObject().layer();
+        w.SetLayer(id.value, applied.layer);
     }
-    const Transform& t = transform();
     if (t.Version() == applied.version) {
         return;
     }

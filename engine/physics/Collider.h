@@ -72,6 +72,8 @@ protected:
         float friction = 0.6f, bounce = 0.0f;
         float a = 0, b = 0, c = 0; // shape numbers, per type
         uint64_t version = 0;      // of the transform
+        uint64_t scaleVersion = 0; // of the transform when the scale was last found the same
+        int layer = 0;             // the backend's, kept here so a step need not ask it
         glm::vec3 localPos{0.0f};  // pose within the body
         glm::quat localRot{1, 0, 0, 0};
     } applied;

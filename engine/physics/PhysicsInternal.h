@@ -88,7 +88,9 @@ struct MoverRec {
     uint32_t id = 0;
     uint64_t serial = 0;
     MoverDesc desc;
-    std::unique_ptr<btCapsuleShape> shape; // the real capsule, in the world for bodies and rays
+    // The real capsule, in the world for bodies and rays; movers of one size share it, so a crowd
+    // gathering its neighbours reads one shape instead of one each.
+    std::shared_ptr<btCapsuleShape> shape;
     std::unique_ptr<btCollisionObject> object;
     uint8_t flags = 0;
     glm::vec3 velocity{0.0f};
@@ -222,6 +224,12 @@ struct PhysicsWorld::Impl {
     std::vector<ContactEvent> events;
     std::vector<ContactEvent> pendingExits;
     std::vector<std::pair<MoverRec*, ColliderRec*>> passedTriggers;
+    struct MoverShape {
+        float radius, height;
+        std::weak_ptr<btCapsuleShape> shape;
+    };
+    std::vector<MoverShape> moverShapes; // by size, while a mover uses it
+    std::shared_ptr<btCapsuleShape> CapsuleFor(float radius, float height);
     float lastStep = 0.02f;
 
     // Records behind a btCollisionObject and a child shape index.

@@ -136,6 +136,7 @@ struct MoveContext {
     glm::vec3 moveDir;
     float travelled = 0.0f;
     uint8_t flags = 0;
+    bool keepHits = true;
     const Candidates* cand = nullptr;
 
     SweepResult Sweep(const btVector3& from, const btVector3& to) const {
@@ -174,13 +175,14 @@ struct MoveContext {
                 }
             }
             if (o->getUserIndex() == kKindMover) {
-                const MoverRec& other = *static_cast<const MoverRec*>(o->getUserPointer());
+                // The other's capsule is read from its shape, which gathering it just touched, not
+                // from its record (its half segment is height / 2 − radius, the same number).
+                const auto* other = static_cast<const btCapsuleShape*>(o->getCollisionShape());
                 float f;
                 btVector3 n, pt;
                 if (SweepUprightCapsules(from, to, halfSegment, sweepRadius,
-                                         o->getWorldTransform().getOrigin(),
-                                         std::max(0.0f, other.desc.height * 0.5f - other.desc.radius),
-                                         other.desc.radius, f, n, pt) &&
+                                         o->getWorldTransform().getOrigin(), other->getHalfHeight(),
+                                         other->getRadius(), f, n, pt) &&
                     n.dot(dir) <= -1e-3f && (!best.hit || f < best.fraction)) {
                     best.hit = true;
                     best.fraction = f;
@@ -212,6 +214,9 @@ struct MoveContext {
             flags |= kMoverAbove;
         } else {
             flags |= kMoverSides;
+        }
+        if (!keepHits) {
+            return;
         }
         Endpoint e = PhysicsWorld::Impl::Resolve(r.object, r.child);
         for (const MoverHitInfo& h : m->hits) {
@@ -436,8 +441,22 @@ bool DropOntoUprightBox(const btVector3& from, float drop, float halfSegment, fl
     return true;
 }
 
-static btCapsuleShape* MakeCapsule(float radius, float height) {
-    return new btCapsuleShape(radius, std::max(0.0f, height - 2.0f * radius));
+std::shared_ptr<btCapsuleShape> PhysicsWorld::Impl::CapsuleFor(float radius, float height) {
+    for (size_t i = 0; i < moverShapes.size();) {
+        std::shared_ptr<btCapsuleShape> shape = moverShapes[i].shape.lock();
+        if (!shape) {
+            moverShapes[i] = std::move(moverShapes.back());
+            moverShapes.pop_back();
+            continue;
+        }
+        if (moverShapes[i].radius == radius && moverShapes[i].height == height) {
+            return shape;
+        }
+        ++i;
+    }
+    auto shape = std::make_shared<btCapsuleShape>(radius, std::max(0.0f, height - 2.0f * radius));
+    moverShapes.push_back({radius, height, shape});
+    return shape;
 }
 
 MoverId PhysicsWorld::CreateMover(const MoverDesc& desc) {
@@ -456,7 +475,7 @@ MoverId PhysicsWorld::CreateMover(const MoverDesc& desc) {
     rec->desc.minMoveDistance = std::max(0.0f, desc.minMoveDistance);
     rec->desc.slopeLimit = std::clamp(desc.slopeLimit, 0.0f, 180.0f);
     rec->serial = impl->nextSerial++;
-    rec->shape.reset(MakeCapsule(rec->desc.radius, rec->desc.height));
+    rec->shape = impl->CapsuleFor(rec->desc.radius, rec->desc.height);
     rec->object = std::make_unique<btCollisionObject>();
     rec->object->setCollisionShape(rec->shape.get());
     rec->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -506,9 +525,10 @@ bool PhysicsWorld::IsMover(MoverId id) const {
 // trigger volumes it meets are awake, which is all a pair needs).
 constexpr float kMoverBoxSlack = 0.25f;
 
+// Only the world transform is written: Bullet reads the interpolation transform of rigid bodies
+// alone, and a crowd's movers would write another line each for nothing.
 static void PlaceMover(PhysicsWorld::Impl& impl, MoverRec& m, const btVector3& p) {
     m.object->getWorldTransform().setOrigin(p);
-    m.object->setInterpolationWorldTransform(m.object->getWorldTransform());
     btBroadphaseProxy* proxy = m.object->getBroadphaseHandle();
     if (!m.inWorld || !proxy) {
         return;
@@ -557,7 +577,7 @@ void PhysicsWorld::SetMoverShape(MoverId id, float radius, float height) {
     if (m->inWorld) {
         impl->world.removeCollisionObject(m->object.get());
     }
-    m->shape.reset(MakeCapsule(radius, height));
+    m->shape = impl->CapsuleFor(radius, height);
     m->object->setCollisionShape(m->shape.get());
     if (m->inWorld) {
         impl->world.addCollisionObject(m->object.get(), static_cast<int>(impl->GroupOf(m->desc.layer)),
@@ -681,7 +701,7 @@ static void Depenetrate(PhysicsWorld::Impl& impl, MoverRec& m,
     m.needsDepenetration = false;
 }
 
-uint8_t PhysicsWorld::Move(MoverId id, const glm::vec3& displacement, float frameTime) {
+uint8_t PhysicsWorld::Move(MoverId id, const glm::vec3& displacement, float frameTime, bool keepHits) {
     DZ_MOVER(0);
     if (!m->desc.enabled) {
         return 0;
@@ -733,6 +753,7 @@ uint8_t PhysicsWorld::Move(MoverId id, const glm::vec3& displacement, float fram
     ctx.cosSlope = std::cos(glm::radians(d.slopeLimit));
     ctx.moveDir = glm::vec3(0.0f);
     ctx.cand = &cand;
+    ctx.keepHits = keepHits;
     ctx.feetY = start.y() - halfSegment - sweepRadius;
     ctx.climbable = std::max(d.stepOffset, sweepRadius * (1.0f - ctx.cosSlope)) + 1e-3f;
     ctx.liftedOnly = start.y() + halfSegment + 0.02f;

@@ -150,7 +150,9 @@ public:
     void SetMoverLayer(MoverId id, int layer);
     const MoverDesc& MoverSettings(MoverId id) const;
     // Moves by displacement over frameTime seconds, sliding along what it hits; returns the flags.
-    uint8_t Move(MoverId id, const glm::vec3& displacement, float frameTime);
+    // Without keepHits the move's hits are not recorded (LastMoveHits is then empty): nobody
+    // listens to most of a crowd's touches.
+    uint8_t Move(MoverId id, const glm::vec3& displacement, float frameTime, bool keepHits = true);
     uint8_t MoverFlagsOf(MoverId id) const;
     bool IsGrounded(MoverId id) const;
     glm::vec3 MoverVelocity(MoverId id) const;

@@ -269,6 +269,34 @@ TEST_F(MoverWorld, VelocityIsDisplacementOverFrameTime) {
     EXPECT_NEAR(v.y, 0.0f, 0.1f);
 }
 
+// Movers of one size share their capsule shape: resizing or removing one must leave the others
+// (and a mover made later at the first size) as they were.
+TEST_F(MoverWorld, ResizingOneOfSeveralSameSizedMoversResizesOnlyIt) {
+    MoverDesc d;
+    std::vector<MoverId> ids;
+    for (float x : {0.0f, 5.0f}) {
+        d.position = {x, 5, 0};
+        ids.push_back(w.CreateMover(d));
+    }
+    w.SetMoverShape(ids[0], 0.8f, 2.0f);
+    d.position = {10, 5, 0};
+    ids.push_back(w.CreateMover(d));
+    // A small probe 0.7 m beside each centre: inside a 0.8 m capsule, outside a 0.5 m one.
+    const auto reached = [&](MoverId id) {
+        std::vector<QueryHit> hits;
+        w.OverlapSphere(w.MoverPosition(id) + glm::vec3(0.7f, 0, 0), 0.05f, hits);
+        return hits.size() == 1 && hits[0].mover == id;
+    };
+    EXPECT_TRUE(reached(ids[0]));
+    EXPECT_FALSE(reached(ids[1]));
+    EXPECT_FALSE(reached(ids[2]));
+    w.SetMoverShape(ids[0], 0.5f, 2.0f);
+    w.SetMoverShape(ids[1], 0.8f, 2.0f);
+    w.DestroyMover(ids[0]);
+    EXPECT_TRUE(reached(ids[1]));
+    EXPECT_FALSE(reached(ids[2]));
+}
+
 TEST_F(MoverWorld, HitCallsOncePerColliderWithMoveData) {
     ColliderId floor = AddFloor(w);
     ColliderDesc wall = Box({0, 2, 2}, {3, 2, 0.5f});
@@ -286,6 +314,16 @@ TEST_F(MoverWorld, HitCallsOncePerColliderWithMoveData) {
     EXPECT_NEAR(glm::length(hits[0].moveDirection), 1.0f, 1e-5f);
     EXPECT_EQ(hits[1].collider, floor);
     EXPECT_GT(hits[1].normal.y, 0.99f);
+
+    // Not keeping the hits changes nothing else about the move.
+    const uint8_t flags = w.MoverFlagsOf(mover);
+    const glm::vec3 end = Pos();
+    w.SetMoverPosition(mover, {0, 1.081f, 0});
+    w.Move(mover, {0, -0.05f, 0}, kDt);
+    w.Move(mover, glm::vec3(0, -0.1f, 2.0f), kDt, false);
+    EXPECT_TRUE(w.LastMoveHits(mover).empty());
+    EXPECT_EQ(w.MoverFlagsOf(mover), flags);
+    EXPECT_NEAR(glm::distance(Pos(), end), 0.0f, 1e-5f);
 }
 
 TEST_F(MoverWorld, DisabledMoverNeitherMovesNorCollides) {
