@@ -211,20 +211,24 @@ int RunRenderScene(int argc, char** argv) {
     renderer.Settings().renderScale = o.renderScale;
     renderer.Settings().antiAliasing = o.antiAliasing ? AntiAliasing::Fxaa : AntiAliasing::Off;
 
+    const auto loadStart = std::chrono::steady_clock::now();
     World world;
     RenderSystem system(&renderer);
     world.AddSystem(&system);
     std::vector<GameObject*> movers;
     if (o.worldScene) {
+        // Through the world, as the game loads a scene: the render system gets ready at the load.
         SceneLoader::Install(world);
-        std::string error;
-        if (!SceneLoader::LoadSceneFile(world, DataPath(o.sceneFile), error)) {
-            std::fprintf(stderr, "render scene: %s\n", error.c_str());
+        if (!world.LoadSceneNow(DataPath(o.sceneFile))) {
+            std::fprintf(stderr, "render scene: %s did not load\n", o.sceneFile.c_str());
             return 1;
         }
     } else {
         BuildScene(world, o, movers);
+        system.MakeReady(world);
     }
+    const double loadMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
     const glm::quat turn = glm::angleAxis(glm::radians(1.5f), glm::vec3(0, 1, 0));
     const auto moveObjects = [&] {
         for (GameObject* m : movers) {
@@ -248,11 +252,22 @@ int RunRenderScene(int argc, char** argv) {
                         {1, 1, 1, 0.8f});
     });
 
+    // The first frames are timed too: a scene made ready while it loads draws its first frame in
+    // about the time of a steady one.
     const double dt = 1.0 / 60.0;
-    for (int i = 0; i < o.warmup; ++i, ++frameNumber) {
+    std::vector<double> firstMs;
+    const auto timedFrame = [&] {
         moveObjects();
+        const auto t0 = std::chrono::steady_clock::now();
         world.RunFrame(dt);
-        renderer.Finish();
+        renderer.Finish(); // the frame is done when llvmpipe has drawn it, as a swap would wait
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (int i = 0; i < o.warmup; ++i, ++frameNumber) {
+        const double ms = timedFrame();
+        if (firstMs.size() < 5) {
+            firstMs.push_back(ms);
+        }
     }
     std::vector<double> frameMs, cpuMs;
     frameMs.reserve(static_cast<size_t>(o.frames));
@@ -260,12 +275,10 @@ int RunRenderScene(int argc, char** argv) {
     int shadowRenders = 0;
     const auto runStart = std::chrono::steady_clock::now();
     for (int i = 0; i < o.frames; ++i, ++frameNumber) {
-        moveObjects();
-        const auto t0 = std::chrono::steady_clock::now();
-        world.RunFrame(dt);
-        renderer.Finish(); // the frame is done when llvmpipe has drawn it, as a swap would wait
-        frameMs.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        frameMs.push_back(timedFrame());
+        if (firstMs.size() < 5) {
+            firstMs.push_back(frameMs.back());
+        }
         cpuMs.push_back(system.LastCpuMs());
         shadowRenders += renderer.Stats().shadowMapRendered ? 1 : 0;
     }
@@ -289,15 +302,23 @@ int RunRenderScene(int argc, char** argv) {
     for (const MeshInstance& m : system.List().meshes) {
         total += static_cast<long>(m.mesh->TriangleCount());
     }
+    std::string first;
+    for (double ms : firstMs) {
+        char number[32];
+        std::snprintf(number, sizeof(number), "%s%.3f", first.empty() ? "" : ",", ms);
+        first += number;
+    }
     std::printf("{\"scene\":\"%s\",\"n\":%d,\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.1f,"
-                "\"mean_ms\":%.3f,\"p99_ms\":%.3f,\"cpu_ms\":%.3f,\"triangles_total\":%ld,\"in_view\":%d,"
+                "\"load_ms\":%.1f,\"first_ms\":[%s],\"mean_ms\":%.3f,\"p99_ms\":%.3f,\"cpu_ms\":%.3f,"
+                "\"triangles_total\":%ld,\"in_view\":%d,"
                 "\"triangles_drawn\":%ld,\"shadow_casters\":%d,\"moving\":%d,\"shadow_renders\":%d,\"draw_"
                 "calls\":%d,\"particles\":%d,\"wall_s\":"
                 "%.2f,\"renderer\":\"%s\"}\n",
                 o.worldScene ? "render-world" : "render", o.worldScene ? 0 : o.objects, o.width, o.height,
-                o.frames, 1000.0 / mean, mean, p99, cpuSum / static_cast<double>(cpuMs.size()), total,
-                stats.instances, stats.triangles, stats.shadowCasters, static_cast<int>(movers.size()),
-                shadowRenders, stats.drawCalls, stats.particles, wall, context->RendererName().c_str());
+                o.frames, 1000.0 / mean, loadMs, first.c_str(), mean, p99,
+                cpuSum / static_cast<double>(cpuMs.size()), total, stats.instances, stats.triangles,
+                stats.shadowCasters, static_cast<int>(movers.size()), shadowRenders, stats.drawCalls,
+                stats.particles, wall, context->RendererName().c_str());
     world.RemoveSystem(&system);
     return 0;
 }

@@ -764,7 +764,11 @@ bool World::DoLoad(const std::string& file) {
         return false;
     }
     SetActiveScene(file);
-    return sceneLoader(*this, file);
+    if (!sceneLoader(*this, file))
+        return false;
+    for (size_t i = 0; i < systems.size(); ++i)
+        systems[i]->OnSceneLoaded(*this);
+    return true;
 }
 
 } // namespace dz

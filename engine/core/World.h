@@ -38,6 +38,9 @@ public:
     virtual void OnComponentDestroyed(Component&) {}
     // Called before a scene load empties the world.
     virtual void OnSceneUnload(World&) {}
+    // Called when a scene has loaded (its objects made and switched on, nothing started yet): the
+    // place for work the scene's first frame would otherwise do.
+    virtual void OnSceneLoaded(World&) {}
 };
 
 // Loads a scene file into the world; returns false (and has logged why) on failure.

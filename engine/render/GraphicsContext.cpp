@@ -225,6 +225,8 @@ void GraphicsContext::MakeCurrent() {
 void GraphicsContext::Present() {
     if (window) {
         SDL_GL_SwapWindow(window);
+    } else if (eglContext) {
+        glFinish();
     }
 }
 

@@ -44,7 +44,9 @@ public:
     void SetWindowSize(int width, int height);
 
     void MakeCurrent();
-    // Shows the frame in the window; nothing offscreen.
+    // Shows the frame in the window. Offscreen it waits until the frame is drawn: GL work is
+    // queued, and unpaced frames would return at once until one of them blocks on the backlog,
+    // so a frame's time would not be what it costs.
     void Present();
 
     // "llvmpipe (LLVM 15.0.6, 256 bits)" and the like.

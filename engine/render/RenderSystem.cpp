@@ -129,6 +129,16 @@ void RenderSystem::Gather(World& world) {
     });
 }
 
+void RenderSystem::MakeReady(World& world) {
+    if (!renderer) {
+        return;
+    }
+    const glm::ivec2 size = renderer->TargetSize();
+    Screen::SetSize(size.x, size.y);
+    Gather(world);
+    renderer->MakeReady(list, cameras);
+}
+
 void RenderSystem::OnRender(World& world) {
     const auto start = std::chrono::steady_clock::now();
     if (renderer) {

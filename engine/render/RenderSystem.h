@@ -23,6 +23,12 @@ public:
     Renderer* GetRenderer() const { return renderer; }
 
     void OnRender(World& world) override;
+    // Gets the renderer ready for what the loaded scene shows (see MakeReady).
+    void OnSceneLoaded(World& world) override { MakeReady(world); }
+    // Uploads every mesh and texture of the world's renderers and draws its cameras once, so the
+    // programs and the driver's code for them exist before the first frame; a scene built in code
+    // calls it when built.
+    void MakeReady(World& world);
 
     // The interface draws here. The canvas is begun for the screen size after each render, so
     // anything drawn into Canvas() during the frame shows; drawers added here run in the order

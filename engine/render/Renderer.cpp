@@ -1243,6 +1243,31 @@ bool Renderer::SaveScreenshot(const std::string& path) {
     return WritePng(path, targetSize.x, targetSize.y, rgba);
 }
 
+void Renderer::MakeReady(const RenderList& list, std::span<const CameraView> cameras) {
+    context.MakeCurrent();
+    const auto upload = [](const std::vector<MeshInstance>& meshes) {
+        for (const MeshInstance& m : meshes) {
+            m.mesh->GpuVertexArray();
+            if (!m.material) {
+                continue;
+            }
+            if (m.material->texture) {
+                m.material->texture->GpuHandle();
+            }
+            for (const std::shared_ptr<Texture>& layer : m.material->layers) {
+                if (layer) {
+                    layer->GpuHandle();
+                }
+            }
+        }
+    };
+    upload(list.meshes);
+    upload(list.background);
+    glBindVertexArray(0);
+    Render(list, cameras, nullptr);
+    glFinish();
+}
+
 void Renderer::Finish() {
     context.MakeCurrent();
     glFinish();

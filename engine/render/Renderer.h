@@ -66,6 +66,12 @@ public:
     void Render(const RenderList& list, std::span<const CameraView> cameras,
                 const Canvas2D* canvas = nullptr);
 
+    // Everything the first frame of this list would make, made now: its meshes and textures
+    // uploaded, its lit programs linked and drawn once (llvmpipe generates its code for a program
+    // and state at the first draw), waiting until that is done. The target holds that picture
+    // until the next frame.
+    void MakeReady(const RenderList& list, std::span<const CameraView> cameras);
+
     // The last frame's pixels, RGBA8, top row first (waits for the GPU).
     bool ReadPixels(std::vector<uint8_t>& rgba);
     bool SaveScreenshot(const std::string& path);
