@@ -72,9 +72,10 @@ int RunHeadless(const GameOptions& options, const char* why) {
         return 2; // the loader has logged why
     }
     std::printf("dropzone: %s; running %s headless for %ld frames\n", why, options.scene.c_str(), frames);
-    for (long f = 0; f < frames; ++f)
+    long ran = 0;
+    for (; ran < frames && !world.QuitRequested(); ++ran)
         world.RunFrame(1.0 / 60.0);
-    std::printf("dropzone: ran %ld frames, %zu objects in the scene\n", frames, world.Roots().size());
+    std::printf("dropzone: ran %ld frames, %zu objects in the scene\n", ran, world.Roots().size());
     world.RemoveSystem(&watch);
     return 0;
 }
@@ -284,7 +285,7 @@ int RunGame(const GameOptions& options) {
     const long frames = offscreen && options.frames < 0 ? 60 : options.frames;
     bool running = true;
     for (long f = 0; running && (frames < 0 || f < frames); ++f) {
-        running = session.Step();
+        running = session.Step() && !session.GetWorld().QuitRequested();
         if (f == 0 && options.view.size() == 5)
             LookFrom(session.GetWorld(), options.view);
     }

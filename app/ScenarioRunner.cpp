@@ -294,6 +294,7 @@ public:
 
         ScriptedInput& script = runtime.Input().Script();
         std::vector<const json*> due;
+        int64_t ran = frames;
         for (int64_t f = 0; f < frames; ++f) {
             currentFrame = f;
             EntriesAt(f, due);
@@ -303,11 +304,16 @@ public:
             for (const json* e : due)
                 if (auto p = e->find("probe"); p != e->end())
                     Probe(world, *p, f);
+            // The game quits here (the menu's back button on its home panel): so does the run.
+            if (world.QuitRequested()) {
+                ran = f + 1;
+                break;
+            }
         }
         RemoveTraces(world);
-        std::string last = "{\"final\":true,\"frames\":" + FormatInteger(frames) +
+        std::string last = "{\"final\":true,\"frames\":" + FormatInteger(ran) +
                            ",\"time\":" + FormatReal(Time::GameTime()) + ",\"store\":" + StoreJson(store) +
-                           ",\"stateHash\":\"";
+                           (world.QuitRequested() ? ",\"quit\":true" : "") + ",\"stateHash\":\"";
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(StateHash(world)));
         last += hex;
@@ -673,6 +679,14 @@ private:
         for (const json& p : probes) {
             if (!p.is_object())
                 Bad(FrameText(f) + "each probe is {path, component, field}");
+            if (p.contains("store")) {
+                // {"store": true}: the whole store as it is after this frame.
+                if (p.size() != 1 || !p["store"].is_boolean() || !p["store"].get<bool>())
+                    Bad(FrameText(f) + "a store probe is {\"store\": true}");
+                out.Line("{\"frame\":" + FormatInteger(f) + ",\"time\":" + FormatReal(Time::GameTime()) +
+                         ",\"store\":" + StoreJson(EngineStore()) + "}");
+                continue;
+            }
             if (p.contains("static")) {
                 Target t = ResolveStatic(p, f);
                 std::string line = "{\"frame\":" + FormatInteger(f) +

@@ -185,8 +185,26 @@ DZ_MESSAGE(OffHelp,            None,       ToObject,  Optional, "none",         
 DZ_MESSAGE(PauseButton,        None,       ToObject,  Required, "none",              Types("LevelManager"));
 DZ_MESSAGE(RestartButton,      None,       ToObject,  Required, "none",              Types("LevelManager"));
 DZ_MESSAGE(HomeButton,         None,       ToObject,  Required, "none",              Types("LevelManager"));
-DZ_MESSAGE(NextButton,         None,       ToObject,  Required, "none",              Types("LevelManager"));
+DZ_MESSAGE(NextButton,         None,       ToObject,  Required, "none",              Types("LevelManager MainmenuManager"));
 DZ_MESSAGE(RateUsButton,       None,       ToObject,  Required, "none",              Types("LevelManager"));
+// The main menu's buttons and sliders (NextButton above is the shop carousel's "next" there).
+DZ_MESSAGE(MainMenuPlayButton, None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(TopBarHomeBtn,      None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(TopBarGunsBtn,      None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(TopBarSettingBtn,   None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(TopBarRateUsBtn,    None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(TopBarBackBtn,      None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(ModeCompaignButton, None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(ModeSettingButton,  None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(ModeGunsButton,     None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(SpecficLevelBtn,    Int,        ToObject,  Required, "the level's index", Types("MainmenuManager"));
+DZ_MESSAGE(StatementPlayBtn,   None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(PreButton,          None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(SelectionOfGun,     None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(BuyingOfGun,        None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(ShowRewardedVideo,  None,       ToObject,  Required, "none",              Types("MainmenuManager"));
+DZ_MESSAGE(OnSoundChange,      Float,      ToObject,  Required, "the slider's value", Types("MainmenuManager"));
+DZ_MESSAGE(OnSenstivityChange, Float,      ToObject,  Required, "the slider's value", Types("MainmenuManager"));
 DZ_MESSAGE(addScore,           Int,        ToObject,  Optional, "points",            Types("ManagerScore"));
 DZ_MESSAGE(DecreaseScore,      Int,        ToObject,  Optional, "points",            Types("ManagerScore"));
 DZ_MESSAGE(DrawCrosshair,      None,       ToObject,  Optional, "none",              Types("ManagerScore"));

@@ -680,7 +680,9 @@ void World::RunFrame(double realDeltaTime) {
         systems[i]->OnRender(*this);
     scheduler->ResumeEndOfFrame();
     ProcessDestroys(true); // 7
-    if (scenePending) {
+    if (scenePending && pendingLoadDelay > 0) {
+        --pendingLoadDelay;
+    } else if (scenePending) {
         scenePending = false;
         std::string file = pendingScene;
         if (pendingSceneIndex >= 0)
@@ -701,8 +703,15 @@ void World::LoadScene(int index) {
         return;
     }
     scenePending = true;
+    pendingLoadDelay = 0;
     pendingSceneIndex = index;
     pendingScene.clear();
+}
+
+void World::LoadSceneAsync(int index) {
+    LoadScene(index);
+    if (scenePending && pendingSceneIndex == index)
+        pendingLoadDelay = 1;
 }
 
 int World::SceneIndexOf(std::string_view nameOrFile) const {
@@ -723,6 +732,7 @@ void World::LoadScene(std::string_view nameOrFile) {
         return;
     }
     scenePending = true;
+    pendingLoadDelay = 0;
     pendingSceneIndex = -1;
     pendingScene = std::string(nameOrFile);
 }

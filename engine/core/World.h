@@ -104,6 +104,12 @@ public:
     void SetSceneLoader(SceneLoadFunction loader) { sceneLoader = std::move(loader); }
     void LoadScene(int index);
     void LoadScene(std::string_view nameOrFile);
+    // A load behind a loading screen: the frame that asks and the next one are drawn and shown
+    // as they are, and the scene is built at the end of the next frame, so whatever the asking
+    // frame switched on (the loading panel) is on screen while the build holds the main loop.
+    void LoadSceneAsync(int index);
+    // Whether a load is asked for and not done yet.
+    bool SceneLoadPending() const { return scenePending; }
     // The scene list's file for a scene name ("training") or file; anything else as it is.
     std::string SceneFileOf(std::string_view nameOrFile) const;
     int SceneIndexOf(std::string_view nameOrFile) const;
@@ -113,6 +119,11 @@ public:
     void SetActiveScene(const std::string& file);
     // Loads now (outside a frame), e.g. at start-up.
     bool LoadSceneNow(const std::string& file);
+
+    // The application is asked to end (the menu's back button on its home panel): the game loop
+    // stops after this frame; a headless run or a scenario ends there too.
+    void RequestQuit() { quitRequested = true; }
+    bool QuitRequested() const { return quitRequested; }
 
     // Systems.
     void AddSystem(WorldSystem* system);
@@ -195,6 +206,8 @@ private:
     std::string pendingScene;
     int pendingSceneIndex = -1;
     bool scenePending = false;
+    int pendingLoadDelay = 0; // frame ends to let pass before the pending load (asynchronous loads)
+    bool quitRequested = false;
     int activeSceneIndex = -1;
     std::string activeSceneName;
     World* previousCurrent = nullptr;

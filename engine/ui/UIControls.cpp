@@ -158,6 +158,8 @@ void UISlider::SetFromPointer(const PointerEvent& e) {
 void UISlider::Reflect(TypeBuilder<UISlider>& t) {
     DZ_FIELDS(t, interactable, value, minValue, maxValue, wholeNumbers, fillRect, handleRect, target, method);
     t.NamesMessage("method");
+    // As a drag would set it (clamped, rounded, notifying): the scenario timeline's "call".
+    t.Operation("SetValue", &UISlider::SetValue);
 }
 
 // ---- input field ----

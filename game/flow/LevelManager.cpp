@@ -12,6 +12,7 @@
 #include "engine/ui/UIText.h"
 #include "engine/video/FullScreenVideo.h"
 #include "game/Messages.h"
+#include "game/flow/MainmenuManager.h"
 #include "game/flow/ReloadCurrentLevelNew.h"
 #include "game/flow/SoldierDeathHook.h"
 #include "game/player/HealthControllerPlayer.h"
@@ -42,13 +43,6 @@ constexpr float kGroundGravity = 20.0f;
 constexpr int kCompletionCash = 200;
 constexpr int kCompletionGold = 2;
 constexpr int kHomeScene = 0;
-
-// "\n" written as two characters in a statement is a line break.
-std::string WithLineBreaks(std::string s) {
-    for (size_t at = s.find("\\n"); at != std::string::npos; at = s.find("\\n", at + 1))
-        s.replace(at, 2, "\n");
-    return s;
-}
 
 void SetText(const Ref<UIText>& text, const std::string& value) {
     if (UIText* t = text.Get(); t && t->text != value)
@@ -191,10 +185,14 @@ void LevelManager::ActivateLevelObjects() {
     SetStatementTexts();
 }
 
+// The main menu's statements when the game came through the menu; a level started alone has its own.
 void LevelManager::SetStatementTexts() {
-    if (m_CurrentLevel < 0 || m_CurrentLevel >= static_cast<int>(LevelStatements.size()))
+    const std::vector<std::string>* menu = MainmenuManager::KeptStatements(world());
+    const std::vector<std::string>& statements = menu ? *menu : LevelStatements;
+    if (m_CurrentLevel < 0 || m_CurrentLevel >= static_cast<int>(statements.size()))
         return;
-    const std::string statement = WithLineBreaks(LevelStatements[static_cast<size_t>(m_CurrentLevel)]);
+    const std::string statement =
+        MainmenuManager::WithLineBreaks(statements[static_cast<size_t>(m_CurrentLevel)]);
     SetText(PauseTextStatement, statement);
     SetText(FailTextStatement, statement);
     SetText(CompleteTextStatement, statement);
@@ -235,8 +233,9 @@ void LevelManager::MissionStatement() {
     if (!level)
         return;
     auto statement = [level](size_t i) {
-        return i < level->MissionStatements.size() ? WithLineBreaks(level->MissionStatements[i])
-                                                   : std::string();
+        return i < level->MissionStatements.size()
+                   ? MainmenuManager::WithLineBreaks(level->MissionStatements[i])
+                   : std::string();
     };
     if (!level->Parashot) {
         SetText(MissionPanel, statement(0));

@@ -16,7 +16,7 @@ TEST(SceneChoice, NamesFilesAndTheStartSceneAreScenesAnythingElseListsThem) {
         const char* scene; // empty: an error that lists the scenes
     };
     const Case cases[] = {
-        {"", "data/scenes/training.json"},                          // "start" of data/scenes.json
+        {"", "data/scenes/menu.json"},                              // "start" of data/scenes.json
         {"training", "training"},                                   // a name of the list
         {"data/scenes/showcase.json", "data/scenes/showcase.json"}, // a file of the list
         {"tests/app/data/moving_crate.json", "tests/app/data/moving_crate.json"}, // a file elsewhere

@@ -197,6 +197,43 @@ TEST_F(FrameEdgeTest, TheLastSceneAskedForInAFrameIsTheOneLoaded) {
     EXPECT_EQ(loads.size(), 2u) << "no request is left over";
 }
 
+// A load behind a loading screen lets the asking frame end and the next one draw before it
+// builds; a plain load asked for meanwhile is done at once, at that frame's end.
+TEST_F(FrameEdgeTest, AnAsynchronousLoadLetsTheNextFrameDrawFirst) {
+    struct DrawCounter : WorldSystem {
+        int draws = 0;
+        void OnRender(World&) override { ++draws; }
+    } counter;
+    world.AddSystem(&counter);
+    std::vector<int> drawsAtLoad;
+    world.SetSceneList({"data/scenes/menu.json", "data/scenes/level.json"});
+    world.SetSceneLoader([&](World&, const std::string&) {
+        drawsAtLoad.push_back(counter.draws);
+        return true;
+    });
+    world.LoadSceneAsync(1);
+    world.RunFrame(0.01);
+    EXPECT_TRUE(drawsAtLoad.empty());
+    EXPECT_TRUE(world.SceneLoadPending());
+    world.RunFrame(0.01);
+    EXPECT_EQ(drawsAtLoad, (std::vector<int>{2}));
+    EXPECT_EQ(world.ActiveSceneIndex(), 1);
+    EXPECT_FALSE(world.SceneLoadPending());
+
+    world.LoadSceneAsync(1);
+    world.LoadScene(0); // overrides: no waiting
+    world.RunFrame(0.01);
+    EXPECT_EQ(drawsAtLoad, (std::vector<int>{2, 3}));
+    EXPECT_EQ(world.ActiveSceneIndex(), 0);
+    {
+        LogCapture capture;
+        world.LoadSceneAsync(7); // no such scene: logged, nothing pending
+        EXPECT_FALSE(world.SceneLoadPending());
+        EXPECT_EQ(capture.Lines().size(), 1u);
+    }
+    world.RemoveSystem(&counter);
+}
+
 TEST_F(FrameEdgeTest, ACloneOfALiveCloneTakesItsCurrentStateAndItsOwnParts) {
     GameObject& tpl = world.CreateTemplateObject("Tpl");
     GameObject& arm = world.CreateTemplateObject("Arm", &tpl);

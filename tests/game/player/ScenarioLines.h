@@ -23,6 +23,18 @@ struct ScenarioOutput {
     std::map<std::tuple<int, std::string, std::string, std::string>, nlohmann::json> probes;
     std::vector<nlohmann::json> events;
     nlohmann::json final;
+    std::map<int, nlohmann::json> stores; // {"store": true} probes by frame
+
+    // The store as a store probe printed it after `frame` (null when there was none).
+    const nlohmann::json& Store(int frame) const {
+        static const nlohmann::json kMissing;
+        auto it = stores.find(frame);
+        if (it == stores.end()) {
+            ADD_FAILURE() << "no store probe at frame " << frame;
+            return kMissing;
+        }
+        return it->second;
+    }
 
     const nlohmann::json& Probe(int frame, const std::string& path, const std::string& component,
                                 const std::string& field) const {
@@ -80,6 +92,8 @@ inline ScenarioOutput ParseScenarioOutput(const ScenarioResult& r, const std::st
             out.final = j;
         else if (j.contains("event"))
             out.events.push_back(j);
+        else if (j.contains("store"))
+            out.stores[j["frame"].get<int>()] = j["store"];
         else if (j.contains("field"))
             out.probes[{j["frame"].get<int>(), j["path"].get<std::string>(),
                         j["component"].get<std::string>(), j["field"].get<std::string>()}] = j["value"];
