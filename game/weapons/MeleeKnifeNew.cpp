@@ -49,7 +49,8 @@ Routine MeleeKnifeNew::KnifeAttack() {
 }
 
 void MeleeKnifeNew::StrikeFrame() {
-    RendererBool(true);
+    if (!knifeShown)
+        RendererBool(true);
     if (!go)
         return;
     const glm::vec3 from = transform().position();
@@ -118,6 +119,7 @@ void MeleeKnifeNew::Particles(const AssetRef<Template>& particles, const Raycast
 }
 
 void MeleeKnifeNew::RendererBool(bool status) {
+    knifeShown = status;
     if (!knifeGO)
         return;
     knifeGO->ForEachInSubtree([status](GameObject& o) {

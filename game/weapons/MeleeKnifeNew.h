@@ -55,6 +55,8 @@ private:
     // Counts stabs, so the routine of an earlier stab neither closes a later stab's window nor
     // hides the knife in the middle of it.
     int stab = 0;
+    // What RendererBool last did, so the window's frames need not walk the knife's renderers.
+    bool knifeShown = true;
 
 public:
     void OnStart() override;
