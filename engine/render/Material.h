@@ -28,11 +28,14 @@ struct Material {
     // Metres one repeat of the texture covers, laid on each face from the drawn size: a brick
     // reads the same on a long wall and a short one. 0 uses the mesh UVs with `tiling`.
     float textureScale = 0.0f;
-    // Terrain: up to four layer textures blended by the weights in `texture` (layer k in
-    // channel k), each laid over the ground at its own scale in metres.
+    // Terrain: up to four layer textures blended by the weights in `texture`, each laid over
+    // the ground at its own scale in metres; layer k takes its weight from channel
+    // `layerChannels[k]`, so a piece of ground that uses only some layers samples only those.
+    // With one layer the weights are not read at all.
     int layerCount = 0;
     std::array<std::shared_ptr<Texture>, 4> layers{};
     glm::vec4 layerScales{8.0f};
+    std::array<uint8_t, 4> layerChannels{0, 1, 2, 3};
     glm::vec3 emission{0.0f}; // added light, unaffected by lighting and fog-faded
     BlendMode blend = BlendMode::Opaque;
     bool unlit = false; // colour × texture + emission, no lighting

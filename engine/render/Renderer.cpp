@@ -38,6 +38,7 @@ constexpr uint32_t kVarAdditive = 16u;
 constexpr uint32_t kVarFogShift = 5u; // two bits: the fog mode (0 off)
 constexpr uint32_t kVarTerrain = 128u;
 constexpr uint32_t kVarFogAlpha = 256u;
+constexpr uint32_t kVarLayerShift = 9u; // two bits with kVarTerrain: the layers sampled, less one
 constexpr float kBackgroundNear = 1.0f, kBackgroundFar = 40000.0f; // metres, the background pass
 
 struct Frustum {
@@ -257,6 +258,9 @@ Renderer::LitProgram* Renderer::Lit(uint32_t variant) {
     if (const uint32_t fog = (variant >> kVarFogShift) & 3u) {
         defines += "#define FOG " + std::to_string(fog) + "\n";
     }
+    if (variant & kVarTerrain) {
+        defines += "#define LAYERS " + std::to_string(((variant >> kVarLayerShift) & 3u) + 1u) + "\n";
+    }
     p.id = shaders::Build("lit", shaders::kLitVertex, shaders::kLitFragment, defines);
     if (!p.id) {
         p.failed = true;
@@ -280,6 +284,7 @@ Renderer::LitProgram* Renderer::Lit(uint32_t variant) {
     p.fogParams = loc("uFogParams");
     p.fogColour = loc("uFogColour");
     p.layerScale = loc("uLayerScale");
+    p.layerSelect = loc("uLayerSelect");
     p.opaque = loc("uOpaque");
     glUseProgram(p.id);
     glUniform1i(p.texture, 0);
@@ -1078,7 +1083,10 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
             variant |= fogged ? static_cast<uint32_t>(currentFogMode) << kVarFogShift : 0u;
             variant |= fogged && currentFogAlpha && blend != BlendMode::Additive ? kVarFogAlpha : 0u;
             variant |= blend == BlendMode::Additive ? kVarAdditive : 0u;
-            variant |= batch.flags & kTerrain ? kVarTerrain : 0u;
+            if (batch.flags & kTerrain) {
+                const auto layers = static_cast<uint32_t>(std::clamp(batch.material->layerCount, 1, 4));
+                variant |= kVarTerrain | (layers - 1u) << kVarLayerShift;
+            }
             if (first || variant != lastVariant) {
                 LitProgram* p = Lit(variant);
                 if (!p) {
@@ -1120,16 +1128,19 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
             }
             if (batch.flags & kTerrain) {
                 const Material& mat = *batch.material;
-                for (int k = 0; k < 4; ++k) {
-                    Texture* layer = k < mat.layerCount && mat.layers[static_cast<size_t>(k)]
-                                         ? mat.layers[static_cast<size_t>(k)].get()
-                                         : Texture::White().get();
+                const int layers = std::clamp(mat.layerCount, 1, 4);
+                glm::mat4 select(0.0f); // layer k's weight = channel layerChannels[k] of the map
+                for (int k = 0; k < layers; ++k) {
+                    const auto slot = static_cast<size_t>(k);
+                    Texture* layer = mat.layers[slot] ? mat.layers[slot].get() : Texture::White().get();
                     glActiveTexture(GL_TEXTURE2 + static_cast<GLenum>(k));
                     glBindTexture(GL_TEXTURE_2D, layer->GpuHandle());
+                    select[std::min<int>(mat.layerChannels[slot], 3)][k] = 1.0f;
                 }
                 glActiveTexture(GL_TEXTURE0);
                 const glm::vec4 perMetre = 1.0f / glm::max(mat.layerScales, glm::vec4(1e-3f));
                 glUniform4fv(program->layerScale, 1, glm::value_ptr(perMetre));
+                Uniform(program->layerSelect, select);
             }
             glUniform2f(program->tiling, batch.tiling.x, batch.tiling.y);
             glUniform1f(program->opaque, blend == BlendMode::Opaque ? 1.0f : 0.0f);

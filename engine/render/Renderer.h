@@ -197,9 +197,9 @@ private:
         uint32_t passSerial = 0; // the pass whose uniforms it holds
         int viewProj, shadowMatrix, tiling, texture, shadowMap, shadowStrength, sunToLight, sunColour,
             ambient, pointCount, pointPosition, pointColour, cameraPosition, cameraForward, fogParams,
-            fogColour, layerScale, opaque;
+            fogColour, layerScale, layerSelect, opaque;
     };
-    static constexpr uint32_t kVariantCount = 512;
+    static constexpr uint32_t kVariantCount = 2048;
     std::array<LitProgram, kVariantCount> litVariants{};
     LitProgram* Lit(uint32_t variant);
     void SetPassUniforms(LitProgram& p);

@@ -177,6 +177,7 @@ uniform sampler2D uLayer1;
 uniform sampler2D uLayer2;
 uniform sampler2D uLayer3;
 uniform vec4 uLayerScale; // repeats per metre of each layer
+uniform mat4 uLayerSelect; // the weight map's channels to the layers sampled
 #endif
 flat in vec4 vBase;
 #ifndef UNLIT
@@ -227,12 +228,22 @@ void main() {
 #ifdef TEXTURE
 #ifdef TERRAIN
     // The layers' colours mixed by the weight map (filtered, so layers blend across cells).
-    vec4 wt = texture(uTexture, vUv);
-    vec3 ground = texture(uLayer0, vGround * uLayerScale.x).rgb * wt.r +
-                  texture(uLayer1, vGround * uLayerScale.y).rgb * wt.g +
-                  texture(uLayer2, vGround * uLayerScale.z).rgb * wt.b +
-                  texture(uLayer3, vGround * uLayerScale.w).rgb * wt.a;
-    colour = colour * ground / max(wt.r + wt.g + wt.b + wt.a, 1e-3) + vEmission;
+    // Each piece of ground samples only the layers it uses (LAYERS of them); with one, the
+    // weights are not needed.
+#if LAYERS == 1
+    colour = colour * texture(uLayer0, vGround * uLayerScale.x).rgb + vEmission;
+#else
+    vec4 wt = uLayerSelect * texture(uTexture, vUv);
+    vec3 ground = texture(uLayer0, vGround * uLayerScale.x).rgb * wt.x +
+                  texture(uLayer1, vGround * uLayerScale.y).rgb * wt.y;
+#if LAYERS > 2
+    ground += texture(uLayer2, vGround * uLayerScale.z).rgb * wt.z;
+#endif
+#if LAYERS > 3
+    ground += texture(uLayer3, vGround * uLayerScale.w).rgb * wt.w;
+#endif
+    colour = colour * ground / max(wt.x + wt.y + wt.z + wt.w, 1e-3) + vEmission;
+#endif
 #else
     vec4 texel = texture(uTexture, vUv);
     colour = colour * texel.rgb + vEmission;

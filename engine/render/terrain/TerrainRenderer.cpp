@@ -138,9 +138,11 @@ void TerrainRenderer::Rebuild() {
     // In chunks of up to 16 x 16 cells, so the renderer culls what is out of view.
     constexpr int kChunk = 16;
     std::vector<std::shared_ptr<Mesh>> chunks;
+    std::vector<glm::vec4> chunkAreas; // x0, z0, x1, z1 in metres from the terrain's corner
     for (int z0 = 0; z0 < res - 1; z0 += kChunk) {
         for (int x0 = 0; x0 < res - 1; x0 += kChunk) {
             const int x1 = std::min(x0 + kChunk, res - 1), z1 = std::min(z0 + kChunk, res - 1);
+            chunkAreas.emplace_back(x0 * stepX, z0 * stepZ, x1 * stepX, z1 * stepZ);
             auto mesh = std::make_shared<Mesh>();
             mesh->name = "terrain";
             mesh->vertices.reserve(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1));
@@ -196,7 +198,7 @@ void TerrainRenderer::Rebuild() {
             }
         }
     }
-    weights = Texture::FromPixels(ww, wh, TextureFormat::Rgba8, std::move(texels), true, false);
+    weights = Texture::FromPixels(ww, wh, TextureFormat::Rgba8, texels, true, false);
     weights->SetClampToEdge(true);
 
     auto fresh = std::make_unique<MeshAsset>();
@@ -219,8 +221,48 @@ void TerrainRenderer::Rebuild() {
                 ? layerScales[static_cast<size_t>(k)]
                 : 8.0f;
     }
-    for (std::shared_ptr<Mesh>& chunk : chunks) {
-        part.mesh = std::move(chunk);
+    // Each chunk samples only the layers whose weight reaches it (the filter reads one texel
+    // past its edge): most of a level's ground is one or two layers, and every layer left out is
+    // a texture lookup less per pixel.
+    const auto texelRange = [](float from, float to, float extent, int count) {
+        const float perMetre = static_cast<float>(count) / extent;
+        const int lo = static_cast<int>(std::floor(from * perMetre - 0.5f));
+        const int hi = static_cast<int>(std::floor(to * perMetre - 0.5f)) + 1;
+        return glm::ivec2(std::clamp(lo, 0, count - 1), std::clamp(hi, 0, count - 1));
+    };
+    const Material all = part.material;
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        const glm::vec4& area = chunkAreas[c];
+        const glm::ivec2 xs = texelRange(area.x, area.z, size.x, ww),
+                         zs = texelRange(area.y, area.w, size.z, wh);
+        bool used[4] = {false, false, false, false};
+        for (int z = zs.x; z <= zs.y; ++z) {
+            for (int x = xs.x; x <= xs.y; ++x) {
+                const uint8_t* t =
+                    &texels[(static_cast<size_t>(z) * static_cast<size_t>(ww) + static_cast<size_t>(x)) * 4];
+                for (int k = 0; k < 4; ++k) {
+                    used[k] = used[k] || t[k] > 0;
+                }
+            }
+        }
+        Material& m = part.material;
+        m.layerCount = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (!used[k]) {
+                continue;
+            }
+            const auto slot = static_cast<size_t>(m.layerCount++);
+            m.layers[slot] = k < all.layerCount ? all.layers[static_cast<size_t>(k)] : nullptr;
+            m.layerScales[static_cast<int>(slot)] = all.layerScales[k];
+            m.layerChannels[slot] = static_cast<uint8_t>(k);
+        }
+        if (m.layerCount == 0) { // no weight anywhere: the first layer
+            m.layerCount = 1;
+            m.layers[0] = all.layers[0];
+            m.layerScales[0] = all.layerScales[0];
+            m.layerChannels[0] = 0;
+        }
+        part.mesh = std::move(chunks[c]);
         fresh->parts.push_back(part);
     }
 

@@ -101,6 +101,32 @@ TEST_F(TerrainPicture, LayersBlendByTheTerrainsWeightsAtKnownPoints) {
     }
 }
 
+// A 64 m terrain in chunks of 32 m, red on its first three weight cells of eight and blue on
+// the rest: the left chunk blends both layers, the right one samples only the blue layer (the
+// weights of layer 1, the second texture). Each shows its own layer and not the other's.
+TEST_F(TerrainPicture, AChunkDrawsOnlyTheLayersThatReachIt) {
+    Terrain& t = MakeTerrain(false);
+    t.size = {64, 10, 64};
+    t.heightmapResolution = 33;
+    t.heights.assign(33 * 33, 0.0f);
+    t.weightMapWidth = 8;
+    t.weightMapHeight = 1;
+    t.layerCount = 2;
+    t.weights.clear();
+    for (int x = 0; x < 8; ++x) {
+        t.weights.insert(t.weights.end(), {x < 3 ? 1.0f : 0.0f, x < 3 ? 0.0f : 1.0f});
+    }
+    t.Apply();
+    t.GetComponent<TerrainRenderer>()->Rebuild();
+    camera->transform().SetPosition({32, 60, 32});
+    camera->transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
+    Frame();
+    Frame();
+    EXPECT_TRUE(Near(Seen({8, 0, 32}), {1, 0, 0, 1}, 0.04f));
+    EXPECT_TRUE(Near(Seen({28, 0, 32}), {0, 0, 1, 1}, 0.04f)); // the left chunk's blue end
+    EXPECT_TRUE(Near(Seen({50, 0, 32}), {0, 0, 1, 1}, 0.04f));
+}
+
 // A tree stands in the middle: it is drawn and a ray stops at it. Removed at run time, the
 // next frame shows the ground there and the ray passes.
 TEST_F(TerrainPicture, ARemovedTreeDisappearsWithItsCollider) {
