@@ -355,7 +355,7 @@ def group3():
               cover("StreetBags", 0, z + 13.25, 0, True), cover("DepotCrates", 24.5, z - 14, 180, True)]
     return {"name": "Group3", "active": False, "children": [
         squad("SquadNorth", skill, a), squad("SquadTown", skill, b), routes, group("Cover", points),
-        car([-26, 0.05, 96], 90)]}
+        car([56, 0.05, 96], -90)]}
 
 
 def group4():
@@ -408,7 +408,7 @@ LEVELS = [
      ["Open your parachute", "Get into the car", "Storm the east compound:\\n7 soldiers",
       "Back to the helicopter"],
      "A night drop east of the town:\\nthe east compound is held by two squads."),
-    (10, False, (-30, 1.1, 96), None,
+    (10, False, (60, 1.1, 100), None,
      ["", "Take the car", "Clear the container park\\nand the depot: 10 soldiers", "Get to the helicopter"],
      "They hold the north road and the depot.\\nTen soldiers; watch the stacked containers."),
     (14, False, (-40, 1.1, -30), None,
@@ -552,10 +552,37 @@ def playthrough():
             "timeline": tl}
 
 
-def write_playthrough():
-    path = os.path.join(ROOT, "tests/game/flow/scenarios/mission-level0.json")
+def pad_and_touch(s):
+    """The same play with the pad's buttons (A opens the canopy, D-pad up is E, the right trigger
+    fires) and the touch sticks (the on-foot stick walks, the driving set's stick drives); the
+    look stays axis readings, as the pad's right stick or a drag on the look area give them."""
+    names = {"Space": "pad.A", "E": "pad.DPadUp", "Fire1": "pad.RightTrigger"}
+    walk, steer = "TouchControls/OnFoot/Joystick", "TouchControls/OnFoot/Steering/Steer"
+    in_car = (1115, 1365)  # between getting in and getting out
+    tl = []
+    for e in s["timeline"]:
+        e = dict(e)
+        for k in ("press", "hold", "release"):
+            if k in e:
+                e[k] = [names.get(n, n) for n in e[k]]
+        if "axis" in e:
+            axes = dict(e["axis"])
+            h, v = axes.pop("Horizontal", None), axes.pop("Vertical", None)
+            if h is not None or v is not None:
+                stick = steer if in_car[0] < e["frame"] < in_car[1] else walk
+                tl.append({"frame": e["frame"], "touch": {"stick": stick, "value": [h or 0.0, v or 0.0]}})
+            if axes:
+                e["axis"] = axes
+            else:
+                del e["axis"]
+        if len(e) > 1:
+            tl.append(e)
+    return dict(s, timeline=tl)
+
+
+def write_scenario(name, s):
+    path = os.path.join(ROOT, "tests/game/flow/scenarios", name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    s = playthrough()
     with open(path, "w") as out:
         out.write("{\n")
         for k in ("scene", "seed", "frames", "store"):
@@ -563,6 +590,12 @@ def write_playthrough():
         out.write(' "timeline": [\n')
         out.write(",\n".join("  " + json.dumps(e) for e in s["timeline"]))
         out.write("\n ]\n}\n")
+
+
+def write_playthrough():
+    s = playthrough()
+    write_scenario("mission-level0.json", s)
+    write_scenario("mission-level0-pad-touch.json", pad_and_touch(s))
 
 
 if __name__ == "__main__":

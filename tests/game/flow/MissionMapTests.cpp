@@ -21,8 +21,6 @@ namespace {
 
 using namespace test;
 
-const std::string kPlaythrough = "tests/game/flow/scenarios/mission-level0.json";
-
 json ReadJson(const std::string& file) {
     std::ifstream in(file);
     return json::parse(in, nullptr, false);
@@ -68,9 +66,13 @@ json LevelFields(const json& scene, int level) {
     return manager ? (*manager)["children"][static_cast<size_t>(level)]["components"][0]["fields"] : json();
 }
 
-// The whole chain on input only: the file holds keys, buttons, axes, the cursor and probes, and
-// nothing that sets a field, sends a message or calls an operation.
-TEST(MissionMap, LevelZeroPlaysFromTheDropToTheCompletedPanelOnInputAlone) {
+// The whole chain on input only: each file holds keys, buttons, pad and touch controls, axes, the
+// cursor and probes, and nothing that sets a field, sends a message or calls an operation. Played
+// with keys and mouse, and again with the pad's buttons and the touch sticks.
+class MissionPlaythrough : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MissionPlaythrough, LevelZeroPlaysFromTheDropToTheCompletedPanelOnInputAlone) {
+    const std::string kPlaythrough = std::string("tests/game/flow/scenarios/") + GetParam();
     const json file = ReadJson(kPlaythrough);
     ASSERT_TRUE(file.is_object()) << kPlaythrough;
     const std::set<std::string> input = {"frame", "frames", "every", "press", "hold", "release",
@@ -113,6 +115,12 @@ TEST(MissionMap, LevelZeroPlaysFromTheDropToTheCompletedPanelOnInputAlone) {
     EXPECT_EQ(out.final["store"],
               json({{"SelectedLevel", 0}, {"LevelUnlocked", 1}, {"TotalCash", 200}, {"TotalGold", 2}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(MissionMap, MissionPlaythrough,
+                         ::testing::Values("mission-level0.json", "mission-level0-pad-touch.json"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "KeysAndMouse" : "PadAndTouch");
+                         });
 
 // The table against the map: every level's group holds at least the kills it asks for, the
 // groups grow to the largest of twelve or more, two levels or more start with the drop, and
