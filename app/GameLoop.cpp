@@ -92,7 +92,6 @@ struct GameSession::Parts {
     // The intro video shows here, over everything, while the world waits.
     std::unique_ptr<VideoScreen> video;
     Canvas2D videoCanvas;
-    RenderList noScene;
 
     ~Parts() {
         if (video && FullScreenVideo::CurrentPresenter() == video.get())
@@ -105,10 +104,8 @@ struct GameSession::Parts {
     // One frame of the full-screen video: the world does not run, so the game clock stands
     // still and nothing falls or moves underneath it.
     void VideoFrame(double dt) {
-        const glm::ivec2 size = renderer->TargetSize();
-        videoCanvas.Begin(size.x, size.y);
-        video->Frame(dt, videoCanvas);
-        renderer->Render(noScene, {}, &videoCanvas);
+        video->Advance(dt);
+        video->Player().Show(*renderer, videoCanvas);
         AudioEngine::Global().Update(static_cast<float>(dt));
     }
 

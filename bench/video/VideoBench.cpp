@@ -11,12 +11,14 @@
 #include "engine/render/Canvas2D.h"
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/DataPaths.h"
 #include "engine/video/VideoEncoder.h"
 #include "engine/video/VideoPlayer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -80,7 +82,6 @@ void BM_VideoFrame(benchmark::State& state) {
     player.Start(nullptr);
     const double step = player.Info().frameRate > 0 ? 1.0 / player.Info().frameRate : 1.0 / kRate;
     Canvas2D canvas;
-    RenderList nothing;
     for (auto _ : state) {
         if (!player.Advance(step)) {
             state.PauseTiming();
@@ -88,15 +89,61 @@ void BM_VideoFrame(benchmark::State& state) {
             player.Start(nullptr);
             state.ResumeTiming();
         }
-        canvas.Begin(kWidth, kHeight);
-        player.Draw(canvas);
-        renderer.Render(nothing, {}, &canvas);
+        player.Show(renderer, canvas);
         renderer.Finish();
     }
     state.SetLabel(std::to_string(player.Info().width) + "x" + std::to_string(player.Info().height) + " " +
                    std::filesystem::path(clip).filename().string());
 }
 BENCHMARK(BM_VideoFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The two halves of a frame: decoding and converting only, and showing only (the same picture
+// uploaded again and drawn).
+void BM_VideoDecode(benchmark::State& state) {
+    const std::string clip = ClipToPlay();
+    VideoPlayer player;
+    std::string error;
+    if (clip.empty() || !player.Open(clip, error)) {
+        state.SkipWithError(("cannot open the clip: " + error).c_str());
+        return;
+    }
+    player.Start(nullptr);
+    const double step = 1.0 / std::max(player.Info().frameRate, 1.0);
+    for (auto _ : state) {
+        if (!player.Advance(step)) {
+            state.PauseTiming();
+            player.Open(clip, error);
+            player.Start(nullptr);
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_VideoDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_VideoShow(benchmark::State& state) {
+    auto context = GraphicsContext::CreateOffscreen();
+    if (!context) {
+        state.SkipWithError("no offscreen context");
+        return;
+    }
+    Renderer renderer(*context);
+    renderer.SetTargetSize({kWidth, kHeight});
+    const std::string clip = ClipToPlay();
+    VideoPlayer player;
+    std::string error;
+    if (clip.empty() || !player.Open(clip, error)) {
+        state.SkipWithError(("cannot open the clip: " + error).c_str());
+        return;
+    }
+    player.Start(nullptr);
+    Canvas2D canvas;
+    for (auto _ : state) {
+        player.Picture()->EditPixels(); // marks the picture for upload, as a new frame does
+        player.Show(renderer, canvas);
+        renderer.Finish();
+    }
+}
+BENCHMARK(BM_VideoShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 } // namespace dz

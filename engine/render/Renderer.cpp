@@ -234,6 +234,7 @@ Renderer::~Renderer() {
     const unsigned buffers[] = {instanceBuffer, particleBuffer, lineBuffer, canvasBuffer};
     glDeleteBuffers(4, buffers);
     glDeleteFramebuffers(1, &fbo);
+    glDeleteFramebuffers(1, &pictureFbo);
     glDeleteRenderbuffers(1, &colourBuffer);
     glDeleteRenderbuffers(1, &depthBuffer);
     glDeleteFramebuffers(1, &shadowFbo);
@@ -403,6 +404,34 @@ void Renderer::Render(const RenderList& list, std::span<const CameraView> camera
     stats.prepareMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     Submit(list, canvas);
+}
+
+void Renderer::RenderPicture(Texture& picture, const Rect& uv) {
+    if (!ready) {
+        return;
+    }
+    context.MakeCurrent();
+    stats = FrameStats{};
+    gpu::FlushDeletes();
+    CreateTarget();
+    const unsigned texture = picture.GpuHandle();
+    if (!pictureFbo) {
+        glGenFramebuffers(1, &pictureFbo);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.IsOffscreen() ? fbo : 0);
+    glDisable(GL_SCISSOR_TEST);
+    const float w = static_cast<float>(picture.Width()), h = static_cast<float>(picture.Height());
+    const GLint x0 = static_cast<GLint>(std::lround(uv.x * w));
+    const GLint x1 = static_cast<GLint>(std::lround((uv.x + uv.width) * w));
+    const GLint y0 = static_cast<GLint>(std::lround(uv.y * h));
+    const GLint y1 = static_cast<GLint>(std::lround((uv.y + uv.height) * h));
+    // The picture's rows run from the top, the target's from the bottom: the blit turns it over.
+    glBlitFramebuffer(x0, y0, x1, y1, 0, targetSize.y, targetSize.x, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, context.IsOffscreen() ? fbo : 0);
+    stats.sceneSize = targetSize;
 }
 
 // ---- CPU side ----------------------------------------------------------------------------------

@@ -72,6 +72,12 @@ public:
     // until the next frame.
     void MakeReady(const RenderList& list, std::span<const CameraView> cameras);
 
+    // Shows one picture over the whole target and nothing else: the part `uv` of it (texture
+    // coordinates, v down) scaled to fill the target. A framebuffer blit, which costs a
+    // software rasteriser far less than a canvas quad's shading and blending (the full-screen
+    // video).
+    void RenderPicture(Texture& picture, const Rect& uv);
+
     // The last frame's pixels, RGBA8, top row first (waits for the GPU).
     bool ReadPixels(std::vector<uint8_t>& rgba);
     bool SaveScreenshot(const std::string& path);
@@ -161,6 +167,7 @@ private:
     glm::ivec2 offscreenSize{1280, 720};
     glm::ivec2 targetSize{0, 0};
     unsigned fbo = 0, colourBuffer = 0, depthBuffer = 0;
+    unsigned pictureFbo = 0; // reads RenderPicture's texture
     glm::ivec2 fboSize{0, 0};
     // The background is composited under the scene through the target's alpha; a window without
     // alpha bits draws the scene into its own target first.

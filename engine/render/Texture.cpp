@@ -154,17 +154,29 @@ unsigned Texture::GpuHandle() {
     const unsigned generation = gpu::CurrentGeneration();
     if (handle != 0 && handleGeneration != generation) {
         handle = 0; // made in a context that is gone; the pixels were kept for this
+        allocated = glm::ivec2(0);
         dirty = true;
     }
     if (!dirty) {
         return handle;
     }
     if (handle == 0) {
+        allocated = glm::ivec2(0);
         glGenTextures(1, &handle);
         handleGeneration = generation;
     }
     glBindTexture(GL_TEXTURE_2D, handle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool mips = mipmaps && smooth;
+    if (allocated == glm::ivec2(width, height) && !mips && format == TextureFormat::Rgba8) {
+        // New pixels of the same size (a video's frames): written into the storage it has, which
+        // costs the driver a copy instead of a new image and its state.
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        dirty = false;
+        return handle;
+    }
+    allocated = glm::ivec2(width, height);
     if (format == TextureFormat::Rgba8) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     } else {
@@ -172,7 +184,6 @@ unsigned Texture::GpuHandle() {
         const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
-    const bool mips = mipmaps && smooth;
     if (mips) {
         glGenerateMipmap(GL_TEXTURE_2D);
     }

@@ -3,6 +3,8 @@
 // be made and held by scene data in a run with no graphics context at all.
 
 #include <cstdint>
+#include <glm/vec2.hpp>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ public:
     void SetClampToEdge(bool on) {
         clamp = on;
         dirty = true;
+        allocated = glm::ivec2(0); // the image is made again, with its new state
     }
 
     // Replaces the pixels (same size rules as FromPixels); the GPU copy is refreshed on next use.
@@ -66,6 +69,7 @@ private:
     bool dirty = true;
     unsigned handle = 0;
     unsigned handleGeneration = 0;
+    glm::ivec2 allocated{0}; // the GPU image's size (0: none yet)
     std::vector<uint8_t> pixels;
     std::string name;
 };

@@ -54,7 +54,7 @@ bool VideoScreen::Start(const std::string& name) {
     return true;
 }
 
-void VideoScreen::Frame(double seconds, Canvas2D& canvas) {
+void VideoScreen::Advance(double seconds) {
     if (!playing)
         return;
     if (!player.Advance(seconds)) {
@@ -63,7 +63,6 @@ void VideoScreen::Frame(double seconds, Canvas2D& canvas) {
         player.Stop();
         playing = false;
     }
-    player.Draw(canvas);
 }
 
 } // namespace dz

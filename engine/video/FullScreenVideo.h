@@ -45,9 +45,9 @@ public:
     bool Start(const std::string& file) override;
     bool Playing() const override { return playing; }
 
-    // Moves the video on by the frame's real time and draws it over the whole canvas (begun
-    // for the screen). After the last frame `Playing()` turns false and the sound stops.
-    void Frame(double seconds, Canvas2D& canvas);
+    // Moves the video on by the frame's real time. After the last frame `Playing()` turns false
+    // and the sound stops; the last picture can still be shown that frame.
+    void Advance(double seconds);
 
     const VideoPlayer& Player() const { return player; }
 

@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioSourceState.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 
 #include <algorithm>
@@ -124,11 +125,26 @@ void VideoPlayer::Stop() {
     voice.reset();
 }
 
+void VideoPlayer::Show(Renderer& renderer, Canvas2D& scratch) const {
+    const glm::ivec2 size = renderer.TargetSize();
+    if (picture && shown >= 0) {
+        const VideoInfo& info = file->Info();
+        renderer.RenderPicture(*picture, CoverUv(info.width, info.height, size.x, size.y));
+        return;
+    }
+    static const RenderList nothing;
+    scratch.Begin(size.x, size.y);
+    Draw(scratch);
+    renderer.Render(nothing, {}, &scratch);
+}
+
 void VideoPlayer::Draw(Canvas2D& canvas) const {
     const Rect screen{0, 0, static_cast<float>(canvas.Width()), static_cast<float>(canvas.Height())};
-    canvas.DrawRect(screen, glm::vec4(0, 0, 0, 1));
-    if (!picture || shown < 0)
+    // The picture covers the whole screen once there is one; until then it is black.
+    if (!picture || shown < 0) {
+        canvas.DrawRect(screen, glm::vec4(0, 0, 0, 1));
         return;
+    }
     const VideoInfo& info = file->Info();
     canvas.DrawImage(screen, picture.get(), glm::vec4(1.0f),
                      CoverUv(info.width, info.height, canvas.Width(), canvas.Height()));

@@ -13,6 +13,7 @@
 namespace dz {
 
 class AudioEngine;
+class Renderer;
 class AudioSourceState;
 class Texture;
 
@@ -49,6 +50,9 @@ public:
 
     // Black over the whole canvas, the picture over it scaled to cover it.
     void Draw(Canvas2D& canvas) const;
+    // The same as the renderer's whole frame: the picture blitted over the target (cheaper than
+    // a canvas quad), or black through `scratch` before the first picture.
+    void Show(Renderer& renderer, Canvas2D& scratch) const;
 
 private:
     std::unique_ptr<VideoFile> file;

@@ -180,23 +180,31 @@ TEST_F(VideoOnScreen, AFourByThreeClipFillsASixteenByNineScreenByCropping) {
     ASSERT_TRUE(player.Open(path, error)) << error;
     player.Start(nullptr);
     renderer->SetTargetSize({160, 90});
-    Canvas2D canvas;
-    canvas.Begin(160, 90);
-    player.Draw(canvas);
-    RenderList nothing;
-    renderer->Render(nothing, {}, &canvas);
-    ASSERT_TRUE(renderer->ReadPixels(pixels));
     auto at = [&](int x, int y) {
         const uint8_t* p = &pixels[(static_cast<size_t>(y) * 160 + x) * 4];
         return glm::vec4(p[0], p[1], p[2], 255) / 255.0f;
     };
-    for (int y : {0, 2, 45, 87, 89}) {
-        EXPECT_TRUE(test::Near(at(1, y), {1, 0, 0, 1}, 0.12f)) << "left edge, row " << y;
-        EXPECT_TRUE(test::Near(at(158, y), {0, 0, 1, 1}, 0.12f)) << "right edge, row " << y;
-    }
-    for (int x = 0; x < 160; x += 4) {
-        EXPECT_LT(at(x, 0).g, 0.2f) << "the top stripe shows at column " << x;
-        EXPECT_LT(at(x, 89).g, 0.2f) << "the bottom stripe shows at column " << x;
+    // Both ways to the screen: through the interface canvas, and the blit the game's screen uses.
+    for (const bool blit : {false, true}) {
+        Canvas2D canvas;
+        if (blit) {
+            player.Show(*renderer, canvas);
+        } else {
+            canvas.Begin(160, 90);
+            player.Draw(canvas);
+            RenderList nothing;
+            renderer->Render(nothing, {}, &canvas);
+        }
+        ASSERT_TRUE(renderer->ReadPixels(pixels));
+        const char* way = blit ? "blit" : "canvas";
+        for (int y : {0, 2, 45, 87, 89}) {
+            EXPECT_TRUE(test::Near(at(1, y), {1, 0, 0, 1}, 0.12f)) << way << ": left edge, row " << y;
+            EXPECT_TRUE(test::Near(at(158, y), {0, 0, 1, 1}, 0.12f)) << way << ": right edge, row " << y;
+        }
+        for (int x = 0; x < 160; x += 4) {
+            EXPECT_LT(at(x, 0).g, 0.2f) << way << ": the top stripe shows at column " << x;
+            EXPECT_LT(at(x, 89).g, 0.2f) << way << ": the bottom stripe shows at column " << x;
+        }
     }
     renderer->SetTargetSize({kWidth, kHeight});
 }
@@ -255,12 +263,10 @@ TEST(VideoScreen, APictureStreamDamagedPartWayEndsThePlayWithoutACrash) {
     WriteBytes(damaged, bytes);
     LogCapture log;
     VideoScreen screen(nullptr);
-    Canvas2D canvas;
     if (screen.Start(damaged)) {
         int frames = 0;
         while (screen.Playing() && frames < 600) {
-            canvas.Begin(64, 36);
-            screen.Frame(1.0 / 60.0, canvas);
+            screen.Advance(1.0 / 60.0);
             ++frames;
         }
         EXPECT_FALSE(screen.Playing());
