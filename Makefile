@@ -37,7 +37,7 @@ test-asan: deps
 # without debug information, since the suite already runs on the GCC builds.
 clang: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-clang $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 \
-		-DCMAKE_CXX_FLAGS_DEBUG=-O0 $(LAUNCHER) >/dev/null
+		-DCMAKE_CXX_FLAGS_DEBUG=-O0 -DDZ_INTRO_VIDEO=OFF $(LAUNCHER) >/dev/null
 	@cmake --build build-clang -j $(JOBS)
 
 fuzz: deps
