@@ -74,9 +74,10 @@ void PhysicsWorld::Step(float dt) {
     m.bodies.ForEach([&](BodyRec& b) {
         btRigidBody& rb = *b.rb;
         if (b.desc.kinematic) {
+            // Its bounds follow in the step: Bullet refreshes those of every awake object (and
+            // kinematic ones never sleep) before it looks for pairs.
             if (b.hasMoveTarget) {
                 rb.setWorldTransform(b.moveTarget);
-                m.world.updateSingleAabb(&rb);
                 b.hasMoveTarget = false;
             }
             return;
