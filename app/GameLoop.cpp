@@ -83,6 +83,15 @@ int RunHeadless(const GameOptions& options, const char* why) {
 } // namespace
 
 struct GameSession::Parts {
+    // SDL's controller subsystem, on while a window is: without it no pad is ever reported. Ends
+    // after the devices have closed their pads.
+    struct PadSubsystem {
+        bool on = false;
+        ~PadSubsystem() {
+            if (on)
+                SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        }
+    } padSubsystem;
     InputDevices devices; // outlives the engine, whose teardown may still set the cursor lock
     std::unique_ptr<GraphicsContext> context;
     std::unique_ptr<Renderer> renderer;
@@ -156,6 +165,11 @@ GameSession::GameSession(const GameOptions& options) : parts(std::make_unique<Pa
             error = kNoDisplay;
             return;
         }
+        // Pads plugged in before the start arrive as device events too, once this is on.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+            p.padSubsystem.on = true;
+        else
+            Log::Warning(std::string("input: no game controller support: ") + SDL_GetError());
     }
     p.renderer = std::make_unique<Renderer>(*p.context);
     p.renderer->Settings().renderScale = options.renderScale;
