@@ -36,6 +36,10 @@ struct Material {
     std::array<std::shared_ptr<Texture>, 4> layers{};
     glm::vec4 layerScales{8.0f};
     std::array<uint8_t, 4> layerChannels{0, 1, 2, 3};
+    // Background meshes: the world area (x0, z0, x1, z1) where the scene's own ground lies over
+    // this one. Near the camera, where that ground hides it, it is not drawn at all (hidden
+    // pixels still cost on a software rasteriser). Empty (x1 < x0): drawn everywhere.
+    glm::vec4 coveredArea{0.0f, 0.0f, -1.0f, -1.0f};
     glm::vec3 emission{0.0f}; // added light, unaffected by lighting and fog-faded
     BlendMode blend = BlendMode::Opaque;
     bool unlit = false; // colour × texture + emission, no lighting

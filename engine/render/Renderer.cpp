@@ -142,6 +142,7 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
     sky.sunColour = loc(sky.id, "uSunColour");
     sky.clouds = loc(sky.id, "uClouds");
     sky.cloudParams = loc(sky.id, "uCloudParams");
+    sky.horizonClip = loc(sky.id, "uHorizonClip");
     glUseProgram(sky.id);
     glUniform1i(sky.clouds, 2);
     particle.viewProj = loc(particle.id, "uViewProj");
@@ -286,6 +287,8 @@ Renderer::LitProgram* Renderer::Lit(uint32_t variant) {
     p.fogColour = loc("uFogColour");
     p.layerScale = loc("uLayerScale");
     p.layerSelect = loc("uLayerSelect");
+    p.coveredArea = loc("uCoveredArea");
+    p.coveredNear = loc("uCoveredNear");
     p.opaque = loc("uOpaque");
     glUseProgram(p.id);
     glUniform1i(p.texture, 0);
@@ -971,7 +974,7 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
         if (pass.under) {
             DrawBackgroundUnder(list, pass);
         } else if (cam.clear == ClearFlags::Sky) {
-            DrawSky(list, pass, false);
+            DrawSky(list, pass, false, false);
         }
 
         glEnable(GL_BLEND);
@@ -1045,7 +1048,13 @@ void Renderer::DrawBackgroundUnder(const RenderList& list, const CameraPass& pas
         DrawBatches(pass.background, false);
         underPass = false;
     }
-    DrawSky(list, pass, true);
+    // With the far ring filling everything below the horizon, the sky starts just under it.
+    const bool clipSky = pass.background.count > 0;
+    if (clipSky) {
+        glEnable(GL_CLIP_DISTANCE0);
+    }
+    DrawSky(list, pass, true, clipSky);
+    glDisable(GL_CLIP_DISTANCE0);
     glDepthRange(0.0, 1.0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -1077,6 +1086,7 @@ void Renderer::SetPassUniforms(LitProgram& p) {
     Uniform(p.cameraPosition, pass.camera->position);
     Uniform(p.cameraForward, pass.camera->Forward());
     glUniform4fv(p.fogParams, 1, glm::value_ptr(currentFog));
+    glUniform4f(p.coveredNear, 0, 0, 0, -1); // nothing cut away unless the background pass says so
     Uniform(p.fogColour, env.fogColour);
     p.passSerial = passSerial;
 }
@@ -1173,6 +1183,19 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
             }
             glUniform2f(program->tiling, batch.tiling.x, batch.tiling.y);
             glUniform1f(program->opaque, blend == BlendMode::Opaque ? 1.0f : 0.0f);
+            if (underPass) {
+                // Within the fog's start the scene is opaque, and its ground covers this there.
+                const glm::vec4& area = batch.material->coveredArea;
+                const float radius = currentPass->fogFrom - 1.0f;
+                if (area.z > area.x && area.w > area.y && radius > 0 && std::isfinite(radius)) {
+                    glEnable(GL_CLIP_DISTANCE0);
+                    glUniform4fv(program->coveredArea, 1, glm::value_ptr(area));
+                    glUniform4fv(program->coveredNear, 1,
+                                 glm::value_ptr(glm::vec4(currentPass->camera->position, radius)));
+                } else {
+                    glUniform4f(program->coveredNear, 0, 0, 0, -1);
+                }
+            }
             first = false;
         }
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(batch.mesh->indices.size()),
@@ -1184,7 +1207,7 @@ void Renderer::DrawBatches(Range range, bool depthOnly) {
         glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void Renderer::DrawSky(const RenderList& list, const CameraPass& pass, bool under) {
+void Renderer::DrawSky(const RenderList& list, const CameraPass& pass, bool under, bool clipBelowHorizon) {
     const Environment& env = list.environment;
     const CameraView& cam = *pass.camera;
     const float t = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
@@ -1199,6 +1222,7 @@ void Renderer::DrawSky(const RenderList& list, const CameraPass& pass, bool unde
     const glm::mat3 rotation = glm::mat3_cast(cam.rotation);
     glUniformMatrix3fv(sky.rotation, 1, GL_FALSE, glm::value_ptr(rotation));
     glUniform2f(sky.tanHalf, t * cam.AspectFor(sceneSize), t);
+    glUniform1f(sky.horizonClip, clipBelowHorizon ? 0.03f : 1e9f);
     Uniform(sky.top, env.skyTop);
     Uniform(sky.horizon, env.skyHorizon);
     Uniform(sky.bottom, env.skyBottom);

@@ -150,7 +150,7 @@ private:
     void PrepareLines(const RenderList& list, CameraPass& pass);
     void Submit(const RenderList& list, const Canvas2D* canvas);
     void DrawBatches(Range range, bool depthOnly);
-    void DrawSky(const RenderList& list, const CameraPass& pass, bool under);
+    void DrawSky(const RenderList& list, const CameraPass& pass, bool under, bool clipBelowHorizon);
     // The far ring and the sky after the opaque scene, only where it left the far plane or faded.
     void DrawBackgroundUnder(const RenderList& list, const CameraPass& pass);
     void DrawCanvas(const Canvas2D& canvas);
@@ -204,7 +204,7 @@ private:
         uint32_t passSerial = 0; // the pass whose uniforms it holds
         int viewProj, shadowMatrix, tiling, texture, shadowMap, shadowStrength, sunToLight, sunColour,
             ambient, pointCount, pointPosition, pointColour, cameraPosition, cameraForward, fogParams,
-            fogColour, layerScale, layerSelect, opaque;
+            fogColour, layerScale, layerSelect, opaque, coveredArea, coveredNear;
     };
     static constexpr uint32_t kVariantCount = 2048;
     std::array<LitProgram, kVariantCount> litVariants{};
@@ -223,7 +223,7 @@ private:
     } depth{};
     struct {
         unsigned id = 0;
-        int rotation, tanHalf, top, horizon, bottom, sunToLight, sunColour, clouds, cloudParams;
+        int rotation, tanHalf, top, horizon, bottom, sunToLight, sunColour, clouds, cloudParams, horizonClip;
     } sky{};
     struct {
         unsigned id = 0;

@@ -79,6 +79,12 @@ uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform vec3 uCameraForward;
 uniform vec4 uFogParams; // start, end, density, 1 / (end − start)
+// Background meshes that lie under the scene's own ground in an area (x0, z0, x1, z1) are cut
+// away there within a distance of the camera (xyz, radius), where that ground hides them: the
+// clip distance is convex, so the cut follows the circle by chords and never takes more. A
+// negative radius cuts nothing (some drivers clip by it even with the clip plane off).
+uniform vec4 uCoveredArea;
+uniform vec4 uCoveredNear;
 #ifdef TEXTURE
 out vec2 vUv;
 flat out vec3 vEmission;
@@ -157,6 +163,8 @@ void main() {
     }
 #endif
 #endif
+    vec2 outside = max(uCoveredArea.xy - w.xz, w.xz - uCoveredArea.zw);
+    gl_ClipDistance[0] = max(length(w.xyz - uCoveredNear.xyz) - uCoveredNear.w, max(outside.x, outside.y));
     gl_Position = uViewProj * w;
 }
 )";
@@ -300,10 +308,14 @@ const char* const kDepthFragment = R"(void main() {}
 const char* const kSkyVertex = R"(
 uniform mat3 uRotation;
 uniform vec2 uTanHalf;
+uniform float uHorizonClip;
 out vec3 vDirection;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vDirection = uRotation * vec3(p * uTanHalf, 1.0);
+    // Above the horizon less a margin, when the far ring fills what is below it (uHorizonClip
+    // 0.03; huge otherwise). Written always: some drivers clip by it even with the clip plane off.
+    gl_ClipDistance[0] = vDirection.y + uHorizonClip;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";

@@ -366,6 +366,8 @@ void TerrainRenderer::BuildRing(const Terrain& terrain) {
     }
     ringMaterial.castShadows = false;
     ringMaterial.receiveShadows = false;
+    // Where the terrain is, its own ground lies over the ring (0.4 m higher).
+    ringMaterial.coveredArea = glm::vec4(origin.x, origin.z, origin.x + size.x, origin.z + size.z);
 }
 
 void TerrainRenderer::BuildTrees(const Terrain& terrain) {

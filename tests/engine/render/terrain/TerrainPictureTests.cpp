@@ -186,6 +186,24 @@ TEST_F(TerrainPicture, TheFarRingFillsTheHorizonPastTheFarClip) {
     EXPECT_GT(magentaBelowHorizon(), kWidth * 10);
 }
 
+// Near the camera the far ring is cut away only where the terrain lies over it: standing by
+// the terrain's edge and looking out, the ring's ground just past the edge (well within the cut's
+// radius) still shows, in the first layer's red, with no sky below the horizon.
+TEST_F(TerrainPicture, TheRingIsCutAwayNearTheCameraOnlyUnderTheTerrain) {
+    environment->fogMode = FogMode::Linear;
+    environment->fogStart = 30;
+    environment->fogEnd = 200;
+    MakeTerrain(true);
+    camera->farClipPlane = 60;
+    camera->transform().SetPosition({15, 2, 26});
+    Frame();
+    Frame();
+    const glm::vec4 pastEdge = Seen({15, -0.4f, 38});
+    EXPECT_GT(pastEdge.r, 0.5f);
+    EXPECT_LT(pastEdge.b, 0.2f) << "not the sky's magenta";
+    EXPECT_TRUE(Near(Seen({15, 0, 28}), {1, 0, 0, 1}, 0.05f)); // the terrain itself
+}
+
 // Toward the far clip an opaque box fades into what lies behind it: its pixel mixes its own
 // green with the far ring's red (never black, never the fog's flat blue), while a box nearer
 // than the fog's start keeps its colour whole. The background is drawn after the scene, so this
