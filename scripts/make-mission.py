@@ -465,7 +465,9 @@ def main():
     table, starts = levels()
     manager = ui.manager(table, [lv[5] for lv in LEVELS], "TouchControls")
     manager["components"][0]["fields"]["movPath"] = "movies/intro-flight.mp4"
-    score = {"template": "ScoreManager", "name": "ScoreManager"}
+    # The score manager's own canvas stays off: the HUD shows the points.
+    score = {"template": "ScoreManager", "name": "ScoreManager",
+             "overrides": {"ScoreCanvas": {"GameObject": {"active": False}}}}
     objects = env + [nav, score, roads(), town(), west_compound(), east_compound(), checkpoint(), helipad(), dressing(),
                      starts, drop_zone(), group0(), group1(), group2(), group3(), group4(), heli, player] + interface + [manager]
     scene = {"name": "mission", "objects": objects}
