@@ -190,6 +190,37 @@ TEST(Inventory, BuyingAtExactlyTheScoreSucceedsAPointLessIsRefused) {
     }
 }
 
+// A special buy point sells sentry-gun units at its price; key 4 takes the placer out (a unit
+// spent, the gun put away). No item of this level can place a turret yet, so after the put-away
+// the unit and the gun come back.
+TEST(Inventory, SentryUnitsBoughtAndThePlacerHandsBack) {
+    json s = Range(kSettled + 80);
+    SpawnInView(s, "GunLocker", "Locker", 0.0f, 1.5f, {{"InfoBuyWeapon.special", true}});
+    Set(s, 0, kInv, "WeaponsPlayer", "special", json::array({"Armoury"}));
+    Money(s, kSettled - 5, 600.0f);
+    At(s, kSettled, "press", json::array({"E"}));
+    ProbeInv(s, kSettled, "sentrygunUnits");
+    ProbeInv(s, kSettled, "weaponsInUse");
+    Probe(s, kSettled, "ScoreManager", "ManagerScore", "currentScore");
+    At(s, kSettled + 10, "press", json::array({"4"}));
+    for (int f : {kSettled + 10, kSettled + 45})
+        for (const char* field : {"specialSelected", "sentrygunUnits", "switching"})
+            ProbeInv(s, f, field);
+    Probe(s, kSettled + 45, kRifleEntry, "WeaponListNew", "selected");
+    const ScenarioOutput out = RunMission(s, "inventory-sentry");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    EXPECT_EQ(Int(out, kSettled, "sentrygunUnits"), 1);
+    EXPECT_EQ(SlotPath(out, kSettled, 0), kRifleEntry) << "no gun bought";
+    EXPECT_FLOAT_EQ(out.Number(kSettled, "ScoreManager", "ManagerScore", "currentScore"), 0.0f);
+    EXPECT_TRUE(Flag(out, kSettled + 10, "specialSelected"));
+    EXPECT_EQ(Int(out, kSettled + 10, "sentrygunUnits"), 0);
+    EXPECT_TRUE(Flag(out, kSettled + 10, "switching"));
+    EXPECT_FALSE(Flag(out, kSettled + 45, "specialSelected"));
+    EXPECT_EQ(Int(out, kSettled + 45, "sentrygunUnits"), 1);
+    EXPECT_FALSE(Flag(out, kSettled + 45, "switching"));
+    EXPECT_EQ(out.Probe(kSettled + 45, kRifleEntry, "WeaponListNew", "selected"), true);
+}
+
 // Ammunition at the box: with the reserve at 299 it is sold (and may pass 300), at 300 refused;
 // a byBullet rifle's reserve counts rounds (+30 rounds), a byClip pistol's magazines (+30).
 TEST(Inventory, AmmunitionByReserveAndByUnit) {
