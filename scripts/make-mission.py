@@ -448,7 +448,9 @@ def drop_zone():
 
 
 def main():
-    env = kit.environment(fog_start=60, fog_end=150)
+    # The haze ends at the far clip the level sets: 150 on the ground, 700 under the canopy, where
+    # the town must show from the sky.
+    env = kit.environment(fog_start=60, fog_end=700)
     env = [o for o in env if o["name"] != "Terrain"] + [terrain()]
     nav = {"name": "Navigation", "components": [{"type": "NavMeshSettings", "fields": {
         "agentRadius": 0.4, "agentHeight": 1.8, "fastPartition": True}}]}

@@ -162,6 +162,8 @@ void LevelManager::ActivateLevelObjects() {
     GameObject* player = m_Player.Get();
     if (player && level->PlayerPos)
         player->transform.SetPosition(level->PlayerPos->transform.position());
+    // From the next frame on, once the player has moved from there and knows whether he stands.
+    Invoke([this] { playerPlaced = true; }, 0.0f);
     Ref<PlayerController> controller = player ? player->GetComponent<PlayerController>() : nullptr;
     Camera* main = Camera::Main(world());
     if (level->FlyAnimation) {
@@ -280,7 +282,9 @@ void LevelManager::OnUpdate() {
     if (Input::GetKeyUp(kPause))
         PauseButton();
     if (level) {
-        if (m_OnGround && !level->GetinCar && !once1) {
+        // The statement after landing: only once the player is at the level's start, or a drop
+        // would have it shown (and used up) in the first frame, where the scene left him standing.
+        if (m_OnGround && playerPlaced && !level->GetinCar && !once1) {
             MissionStatement();
             once1 = true;
         }

@@ -140,6 +140,9 @@ private:
     bool once1 = false;
     bool once2 = false;
     bool once3 = false;
+    // Set once the level's objects are active and the player stands at the level's start: before
+    // that the player is where the scene left him (on the ground, for a level that drops him).
+    bool playerPlaced = false;
     InvokeHandle popupHide{};
 };
 

@@ -249,5 +249,31 @@ TEST(MissionPanels, RateUsOpensTheStorePageOfTheApplication) {
     EXPECT_EQ(opened, "https://play.example.com/store/apps/details?id=com.dropzone.game");
 }
 
+// A drop: the player stands on the ground where the scene put him until the level places him in
+// the sky, and the statement after landing must wait for the real landing.
+TEST(MissionChain, ADropShowsTheParachuteOrderFirstAndTheCarOrderOnlyAfterLanding) {
+    json s = Mission(1200, {{"SelectedLevel", 0}});
+    s["scene"] = "data/scenes/mission.json";
+    At(s, 0, "cursor", "locked");
+    At(s, 200, "press", json::array({"Space"})); // the canopy, after the order to open it
+    for (int frame : {60, 130, 600, 1190}) {
+        Probe(s, frame, kPopupText, "UIText", "text");
+        At(s, frame, "probe",
+           json::array(
+               {{{"path", "LevelCanvas/MissionPopup"}, {"component", "GameObject"}, {"field", "active"}}}));
+        Probe(s, frame, "Player", "PlayerController", "grounded");
+    }
+    const ScenarioOutput out = RunMission(s, "mission-drop-statements");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    EXPECT_FALSE(Active(out, 60, "LevelCanvas/MissionPopup")) << Text(out, 60, kPopupText);
+    EXPECT_TRUE(Active(out, 130, "LevelCanvas/MissionPopup"));
+    EXPECT_EQ(Text(out, 130, kPopupText), "Open your parachute over the drop zone");
+    EXPECT_EQ(out.Probe(600, "Player", "PlayerController", "grounded"), false);
+    // The canopy is open: the next order waits for the ground.
+    EXPECT_EQ(Text(out, 600, kPopupText), "Open your parachute over the drop zone");
+    ASSERT_EQ(out.Probe(1190, "Player", "PlayerController", "grounded"), true) << "not landed by frame 1190";
+    EXPECT_EQ(Text(out, 1190, kPopupText), "Get into the car");
+}
+
 } // namespace
 } // namespace dz
