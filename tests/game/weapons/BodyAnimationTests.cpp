@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <string>
 
 namespace dz::test {
@@ -46,7 +47,12 @@ struct BodyRig : ::testing::Test {
     GameObject* spine = nullptr;
     Animation* clips = nullptr;
     AnimationsNew* body = nullptr;
+    AnimationsShadowNew* shadow = nullptr; // the shadow body's rig: a head, an aim pivot and target
+    GameObject* head = nullptr;
+    GameObject* aimPivot = nullptr;
+    GameObject* aimTarget = nullptr;
 
+    virtual bool Shadow() const { return false; }
     void SetUp() override {
         Time::SetTimeScale(1.0f);
         player = &world.CreateObject("Player");
@@ -61,7 +67,20 @@ struct BodyRig : ::testing::Test {
         spine = &world.CreateObject("Spine", hips);
         clips = model.AddComponent<Animation>();
         clips->playAutomatically = false;
-        body = model.AddComponent<AnimationsNew>();
+        if (Shadow()) {
+            shadow = model.AddComponent<AnimationsShadowNew>();
+            body = shadow;
+            head = &world.CreateObject("Head", spine);
+            aimPivot = &world.CreateObject("AimPivot", player);
+            aimTarget = &world.CreateObject("AimTarget", aimPivot);
+            shadow->aimPivot = aimPivot;
+            shadow->aimTarget = aimTarget;
+            shadow->spineRot = spine;
+            shadow->spineRot3 = head;
+            shadow->maxAngle = 40;
+        } else {
+            body = model.AddComponent<AnimationsNew>();
+        }
         const char* names[] = {"idle",       "walk",       "back",       "left",        "right",
                                "run",        "jumpRun",    "jumpStand",  "turn",        "crouch",
                                "crouchWalk", "crouchBack", "crouchLeft", "crouchRight", "prone"};
@@ -196,6 +215,54 @@ TEST_F(BodyRig, PostureOffsetsAndTheProneAndCrouchClips) {
         EXPECT_EQ(Leading(), c.clip) << c.state;
         EXPECT_NEAR(glm::length(body->transform().localPosition() - c.at), 0, 1e-3f) << c.state;
     }
+}
+
+struct ShadowRig : BodyRig {
+    bool Shadow() const override { return true; }
+    // Aims `pitch` degrees up from the pivot.
+    void Aim(float pitch) {
+        const float r = glm::radians(pitch);
+        aimTarget->transform.SetLocalPosition({0, 10 * std::sin(r), 10 * std::cos(r)});
+    }
+};
+
+TEST_F(ShadowRig, ItsLayersSpeedsAndTheTurnOfTheSeenBody) {
+    for (const char* clip : {"run", "jumpStand", "jumpRun", "turn"})
+        EXPECT_EQ(clips->State(clip)->layer, AnimationsShadowNew::kUpperLayer) << clip;
+    for (const char* clip : {"crouch", "crouchWalk", "crouchBack", "idle", "walk"})
+        EXPECT_EQ(clips->State(clip)->layer, 0) << clip;
+    EXPECT_EQ(clips->State("prone")->speed, 0.1f);
+    EXPECT_EQ(clips->State("walk")->speed, 1.3f);
+    // The turn is the seen body's, not measured again.
+    GameObject& seen = world.CreateObject("Seen", player);
+    AnimationsNew* other = seen.AddComponent<AnimationsNew>();
+    other->SetEnabled(false);
+    other->turnSpeed = 7;
+    shadow->anims = other;
+    world.RunFrame(kDt);
+    EXPECT_EQ(shadow->turnSpeed, 7);
+}
+
+// The spine takes half the aim's pitch, the head all of it (our figures bend down about x, so
+// aiming up is a negative x turn) and a third of it as a turn of the head; beyond maxAngle the
+// bend stops; prone nothing bends.
+TEST_F(ShadowRig, TheSpineBendsTowardTheAim) {
+    struct Case {
+        float pitch, aim;
+    };
+    for (const Case c : {Case{30, 30}, Case{-20, -20}, Case{60, 40}, Case{-75, -40}}) {
+        Aim(c.pitch);
+        Move({0, 0, 0}, 120);
+        EXPECT_NEAR(shadow->aimAngleY, c.aim, 0.01f) << c.pitch;
+        EXPECT_NEAR(DeltaAngle(0, spine->transform.eulerAngles().x), -c.aim * 0.5f, 0.05f) << c.pitch;
+        EXPECT_NEAR(DeltaAngle(0, head->transform.eulerAngles().x), -c.aim, 0.05f) << c.pitch;
+        EXPECT_NEAR(DeltaAngle(0, head->transform.localEulerAngles().y), -c.aim / 3.0f, 0.05f) << c.pitch;
+    }
+    con->state = PlayerController::kProne;
+    const float held = shadow->aimAngleY;
+    Aim(0);
+    Move({0, 0, 0}, 30);
+    EXPECT_EQ(shadow->aimAngleY, held) << "prone, the aim is not followed";
 }
 
 } // namespace
