@@ -9,7 +9,6 @@ import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MANAGER = "MainMenu"
-NAV_READY = False
 
 # Colours of the menu: dark slate panels, a warm orange for what starts play, sand for text.
 PANEL = [0.07, 0.08, 0.1, 0.82]
@@ -83,7 +82,7 @@ def button(name, label, r, method, color=CARD, size=24, argument=None, interacta
               "disabledColor": [0.45, 0.45, 0.45, 1]}
     if argument is not None:
         fields["argument"] = str(argument)
-    if cancel and NAV_READY:
+    if cancel:
         fields["cancel"] = True
     kids = list(children or [])
     if label is not None:

@@ -8,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/store/StoreSystem.h"
+#include "engine/ui/UIControls.h"
 #include "engine/ui/UISystem.h"
 
 #include <cstdio>
@@ -25,6 +26,7 @@ struct Shot {
     int width, height;
     std::vector<const char*> clicks; // button paths, one frame apart
     int frames;                      // frames after the clicks
+    const char* focus = nullptr;     // a control shown with the keys' focus frame
 };
 
 bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
@@ -50,6 +52,9 @@ bool Take(Renderer& renderer, const Shot& s, const std::string& dir) {
             return false;
         world.RunFrame(kDt);
     }
+    if (s.focus)
+        if (GameObject* o = world.FindByPath(s.focus))
+            runtime.UI().SetFocus(o->GetComponent<UIControl>().Get());
     for (int i = 0; i < s.frames; ++i)
         world.RunFrame(kDt);
     const std::string path = dir + "/" + s.file;
@@ -74,7 +79,7 @@ int main(int argc, char** argv) {
     const char* kPlay = "MenuCanvas/HomePanel/PlayButton";
     const char* kCampaign = "MenuCanvas/ModePanel/CampaignCard";
     const Shot shots[] = {
-        {"menu-home.png", 1280, 720, {}, 1},
+        {"menu-home.png", 1280, 720, {}, 1, "MenuCanvas/HomePanel/PlayButton"},
         {"menu-levels.png", 1280, 720, {kPlay, kCampaign}, 1},
         {"menu-briefing.png", 1280, 720, {kPlay, kCampaign, "MenuCanvas/LevelPanel/Levels/WEST COMPOUND"}, 1},
         {"menu-shop.png",
@@ -83,7 +88,12 @@ int main(int argc, char** argv) {
          {"MenuCanvas/TopBar/Inner/GunsButton", "MenuCanvas/ShopPanel/Inner/NextButton",
           "MenuCanvas/ShopPanel/Inner/NextButton"},
          40},
-        {"menu-settings.png", 1280, 720, {"MenuCanvas/TopBar/Inner/SettingsButton"}, 1},
+        {"menu-settings.png",
+         1280,
+         720,
+         {"MenuCanvas/TopBar/Inner/SettingsButton"},
+         1,
+         "MenuCanvas/SettingsPanel/Sheet/Sound/Slider"},
         {"menu-home-4x3.png", 1024, 768, {}, 1},
         {"menu-levels-21x9.png", 1680, 720, {kPlay, kCampaign}, 1},
         {"menu-shop-4x3.png", 1024, 768, {"MenuCanvas/TopBar/Inner/GunsButton"}, 20},

@@ -96,6 +96,11 @@ InputMap InputMap::Defaults() {
     m.SetButton({"Select Next Weapon", K({"Tab"})});
     m.SetButton({"Submit", K({"Return", "Keypad Enter"})});
     m.SetButton({"Cancel", K({"Escape"})});
+    // Interface focus (the arrows also move the player through the axes; the pad's cross only here).
+    m.SetButton({"Navigate Up", K({"Up"})});
+    m.SetButton({"Navigate Down", K({"Down"})});
+    m.SetButton({"Navigate Left", K({"Left"})});
+    m.SetButton({"Navigate Right", K({"Right"})});
 
     // The pad: the usual shooter layout. Controls that the game reads as keys raise those keys,
     // so a pad player can reload, throw, use and pause.
@@ -109,10 +114,10 @@ InputMap InputMap::Defaults() {
     m.SetPadControl(Raise("RightTrigger", {"Fire1"}, {"Mouse0"}));
     m.SetPadControl(Raise("LeftStick", {"Sprint"}, {"LeftShift"}));
     m.SetPadControl(Raise("RightStick", {"GoProne"}, {}));
-    m.SetPadControl(Raise("DPadUp", {}, {"E"}));
-    m.SetPadControl(Raise("DPadDown", {}, {"F"}));
-    m.SetPadControl(Raise("DPadLeft", {}, {"H"}));
-    m.SetPadControl(Raise("DPadRight", {}, {"4"}));
+    m.SetPadControl(Raise("DPadUp", {"Navigate Up"}, {"E"}));
+    m.SetPadControl(Raise("DPadDown", {"Navigate Down"}, {"F"}));
+    m.SetPadControl(Raise("DPadLeft", {"Navigate Left"}, {"H"}));
+    m.SetPadControl(Raise("DPadRight", {"Navigate Right"}, {"4"}));
     m.SetPadControl(Raise("Start", {}, {"Escape"}));
     m.SetPadControl(Raise("Back", {}, {"Mouse2"}));
 

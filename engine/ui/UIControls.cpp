@@ -70,7 +70,7 @@ void UIControl::SendBound(const char* what, const MessageArg& arg) const {
 
 UIButton::UIButton(const UIButton& other)
     : UIControl(other), argument(other.argument), normalColor(other.normalColor),
-      pressedColor(other.pressedColor), disabledColor(other.disabledColor) {}
+      pressedColor(other.pressedColor), disabledColor(other.disabledColor), cancel(other.cancel) {}
 
 void UIButton::Click() {
     if (!interactable)
@@ -97,7 +97,7 @@ void UIButton::OnUpdate() {
 }
 
 void UIButton::Reflect(TypeBuilder<UIButton>& t) {
-    DZ_FIELDS(t, interactable, target, method, argument, normalColor, pressedColor, disabledColor);
+    DZ_FIELDS(t, interactable, target, method, argument, normalColor, pressedColor, disabledColor, cancel);
     t.NamesMessage("method");
     // A click by message ("OnClick"), as the scenario timeline and other components send it.
     t.Message("OnClick", &UIButton::Click);

@@ -63,6 +63,8 @@ public:
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    // Escape or the pad's B clicks it while it can be clicked (a panel's back button).
+    bool cancel = false;
 
     UIButton() = default;
     // Handlers added at run time belong to this button alone; a clone starts without them.

@@ -233,6 +233,7 @@ void UISystem::OnFrameBegin(World& world) {
     }
     Layout(world);
     DispatchPointers();
+    Navigate();
     if (UIInputField* f = FocusedInputField()) {
         if (f->isActiveAndEnabled())
             f->TakeKeys();
@@ -370,6 +371,7 @@ void UISystem::DrawInto(Canvas2D& canvas) {
     }
     if (pushed)
         canvas.PopClip();
+    DrawFocus(canvas);
 }
 
 // ---- the runner's hooks ----

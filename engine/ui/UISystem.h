@@ -54,6 +54,17 @@ public:
     GameObject* HitTest(glm::vec2 point) const;
     UIControl* ControlAt(glm::vec2 point) const;
 
+    // Keys and pad: while a panel wants the pointer (InputSystem::CursorFreeRequested), the arrows,
+    // WASD, the left stick and the pad's cross move a focus between the buttons and sliders that
+    // can be clicked where they are (the nearest one in that direction; the first key shows the
+    // focus, on the largest control when none had it), "Submit" (Enter, pad A)
+    // clicks the focused button, left and right move a focused slider by a tenth, and "Cancel"
+    // (Escape, pad B) clicks the shown button marked `cancel`. The focus shows as a frame once keys
+    // or a pad moved it and hides again when a pointer is pressed or the mouse moves.
+    UIControl* Focused() const { return focus.Get(); }
+    bool FocusShown() const { return focusShown && focus; }
+    void SetFocus(UIControl* control, bool shown = true);
+
     // This frame's drawing (screen pixels, top-left origin, as the renderer wants it).
     const Canvas2D& Drawing() const { return canvas; }
     // Elements in draw order after the last layout (for tests and the debug view).
@@ -74,6 +85,11 @@ private:
                    const Rect& r);
 
     void FollowScreen();
+    void Navigate();
+    bool Navigable(const UIControl& c) const;
+    UIControl* FirstFocus() const;
+    UIControl* Neighbour(const UIControl& from, glm::vec2 direction) const;
+    void DrawFocus(Canvas2D& canvas) const;
     void LayoutNow(World& world);
 
     glm::vec2 screen{1280.0f, 720.0f};
@@ -89,6 +105,11 @@ private:
         glm::vec2 last{0.0f};
     };
     std::map<int, Capture> captures; // by pointer id
+    Ref<UIControl> focus;
+    bool focusShown = false;
+    bool navigating = false;     // a panel wanted the pointer last frame
+    glm::ivec2 heldDirection{0}; // the direction held last frame (x right, y up)
+    double nextRepeat = 0.0;     // unscaled time of the next repeated step while it is held
     Canvas2D canvas;
 };
 

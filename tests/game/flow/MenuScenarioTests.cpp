@@ -367,6 +367,29 @@ TEST(MainMenu, RateUsOpensTheStorePageAndTheAdStartUpRunsOnCreationWhenThereIsOn
     EXPECT_EQ(Panel(out, 2), MainmenuManager::kPanelHome);
 }
 
+// The menu by keys and pad alone: the first arrow shows the focus on the largest control (PLAY),
+// Enter presses it, arrows move between the mode cards, Escape and B go back.
+TEST(MainMenu, KeysAndPadWorkTheMenuWithAVisibleFocus) {
+    json s = Menu(16);
+    At(s, 1, "press", json::array({"Right"}));
+    At(s, 3, "press", json::array({"Return"}));
+    ProbePanel(s, 3);
+    At(s, 5, "press", json::array({"Down"})); // PLAY has gone: a first focus on the new panel
+    At(s, 7, "press", json::array({"Left"}));
+    At(s, 9, "press", json::array({"Pad A"}));
+    ProbePanel(s, 9);
+    At(s, 11, "press", json::array({"Escape"}));
+    ProbePanel(s, 11);
+    At(s, 13, "press", json::array({"Pad B"}));
+    ProbePanel(s, 13);
+    const ScenarioOutput out = RunMission(s, "menu-keys");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    EXPECT_EQ(Panel(out, 3), MainmenuManager::kPanelMode);
+    EXPECT_EQ(Panel(out, 9), MainmenuManager::kPanelLevels) << "Left from the shop card is the campaign";
+    EXPECT_EQ(Panel(out, 11), MainmenuManager::kPanelMode);
+    EXPECT_EQ(Panel(out, 13), MainmenuManager::kPanelHome);
+}
+
 // Menu -> briefing -> level 0 (scene 1, loaded behind the loading panel) -> completed -> next ->
 // home -> shop, with the store read at every step. The level shows the menu's statements (made
 // different from the level's own here, to tell them apart).
