@@ -72,9 +72,11 @@ struct IntroVideo : ::testing::Test {
         UIText* text = o ? o->GetComponent<UIText>().Get() : nullptr;
         return text && o->activeInHierarchy() ? text->text : std::string("<hidden>");
     }
-    // Steps until the popup shows text or the frames run out; the frames taken.
-    int StepsUntilStatement(int limit) {
-        for (int f = 0; f < limit; ++f) {
+    // Steps until the popup shows text or the game clock has run `seconds` (a window's frames
+    // can be a few milliseconds or a fifth of a second); the frames taken, -1 if none showed.
+    int StepsUntilStatement(double seconds) {
+        const double end = Time::GameTime() + seconds;
+        for (int f = 0; f < 100000 && Time::GameTime() < end; ++f) {
             game->Step();
             if (Statement() != "<hidden>")
                 return f + 1;
@@ -110,7 +112,7 @@ TEST_F(IntroVideo, TheGameStandsStillWhileItPlaysAndGoesOnAfterIt) {
     }
     EXPECT_EQ(Time::FrameCount(), frame);
     // Then the level: its objects after 0.3 s, the first statement 2 s after the video.
-    const int toStatement = StepsUntilStatement(400);
+    const int toStatement = StepsUntilStatement(6.0);
     ASSERT_GT(toStatement, 0) << "no statement after the video";
     EXPECT_EQ(Statement(), "Open your parachute");
     // Offscreen frames are 1/60 s; a window's are real and may be long on a busy machine, so there
@@ -135,7 +137,7 @@ TEST_F(IntroVideo, AVideoThatCannotBePlayedIsReportedOnceAndTheLevelGoesOn) {
     const double gameTime = Time::GameTime();
     game->Step();
     EXPECT_GT(Time::GameTime(), gameTime) << "the level waits for a video that never plays";
-    ASSERT_GT(StepsUntilStatement(400), 0);
+    ASSERT_GT(StepsUntilStatement(6.0), 0);
     EXPECT_EQ(Statement(), "Open your parachute");
     int lines = 0;
     for (const LogCapture::Line& line : log.Lines())

@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/store/StoreSystem.h"
+#include "engine/video/FullScreenVideo.h"
 #include "game/flow/LevelManager.h"
 #include "game/player/PlayerController.h"
 
@@ -187,6 +188,11 @@ TEST_F(MissionWindow, SpaceOpensTheParachuteWSpeedsItsGlideEscapePauses) {
     EngineStore().SetInt("SelectedLevel", 0);
     World& world = game->GetWorld();
     ASSERT_TRUE(world.LoadSceneNow(world.SceneFileOf("mission")));
+    // Level 0 is a drop: its intro flight plays first (while the game stands still), when the
+    // build has made the film.
+    for (int i = 0; i < 20000 && FullScreenVideo::Playing(); ++i)
+        Steps(1);
+    ASSERT_FALSE(FullScreenVideo::Playing()) << "the intro flight never ended";
     Steps(3);
     player = world.FindWithTag("Player");
     ASSERT_NE(player, nullptr);
