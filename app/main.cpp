@@ -1,5 +1,6 @@
 // dropzone: the game. `dropzone --scenario FILE` runs a scripted scenario headless.
 #include "app/GameLoop.h"
+#include "app/RenderSetting.h"
 #include "app/ScenarioRunner.h"
 #include "app/SceneChoice.h"
 #include "app/TouchSetting.h"
@@ -20,7 +21,7 @@ namespace {
 void Usage() {
     std::fprintf(
         stderr, "usage: dropzone [--data-dir DIR] [--scene NAME] [--fullscreen] [--headless] [--frames N]\n"
-                "                [--touch auto|on|off] [--render-scale 0.25..1] [--aa off|fxaa]\n"
+                "                [--touch auto|on|off] [--render-scale 0.25..1] [--aa off|fxaa] (saved)\n"
                 "       dropzone --version\n"
                 "       dropzone --screenshot FILE.png [--scene NAME] [--frames N] [--view x,y,z,pitch,yaw]\n"
                 "       dropzone --scenario FILE [--out FILE]\n");
@@ -45,8 +46,8 @@ bool ParseFrameCount(const std::string& text, long& out) {
 
 int main(int argc, char** argv) {
     std::string scenario, outFile, dataDir, scene, screenshot;
-    float renderScale = 1.0f;
-    bool fxaa = false;
+    std::optional<float> renderScale;             // given: saved as the setting
+    std::optional<dz::AntiAliasing> antiAliasing; // given: saved as the setting
     std::vector<float> view;
     long frames = 600;
     bool framesGiven = false, headless = false, fullscreen = false;
@@ -74,18 +75,19 @@ int main(int argc, char** argv) {
             const std::string v = next();
             char* end = nullptr;
             renderScale = std::strtof(v.c_str(), &end);
-            if (v.empty() || *end || !(renderScale >= 0.25f && renderScale <= 1.0f)) {
+            if (v.empty() || *end ||
+                !(*renderScale >= dz::kMinRenderScale && *renderScale <= dz::kMaxRenderScale)) {
                 std::fprintf(stderr, "dropzone: --render-scale takes a number from 0.25 to 1, not '%s'\n",
                              v.c_str());
                 return 2;
             }
         } else if (a == "--aa") {
             const std::string v = next();
-            if (v != "off" && v != "fxaa") {
+            antiAliasing = dz::ParseAntiAliasing(v);
+            if (!antiAliasing) {
                 std::fprintf(stderr, "dropzone: --aa takes off or fxaa, not '%s'\n", v.c_str());
                 return 2;
             }
-            fxaa = v == "fxaa";
         } else if (a == "--view") {
             // x,y,z,pitch,yaw
             const std::string v = next();
@@ -165,8 +167,21 @@ int main(int argc, char** argv) {
     dz::GameOptions game;
     game.scene = choice.scene;
     game.screenshot = screenshot;
-    game.renderScale = renderScale;
-    game.fxaa = fxaa;
+    // The render settings are saved with the progress too; --render-scale and --aa change them for
+    // this and later runs (a screenshot only uses them).
+    dz::RenderChoice render = dz::ReadRenderSettings(store);
+    if (renderScale) {
+        render.renderScale = *renderScale;
+        if (screenshot.empty())
+            dz::WriteRenderScaleSetting(store, *renderScale);
+    }
+    if (antiAliasing) {
+        render.antiAliasing = *antiAliasing;
+        if (screenshot.empty())
+            dz::WriteAntiAliasingSetting(store, *antiAliasing);
+    }
+    game.renderScale = render.renderScale;
+    game.fxaa = render.antiAliasing == dz::AntiAliasing::Fxaa;
     game.view = view;
     game.frames = framesGiven ? frames : -1;
     game.fullscreen = fullscreen;
