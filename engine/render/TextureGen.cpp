@@ -1,6 +1,8 @@
 #include "engine/render/TextureGen.h"
 
+#include "engine/core/Log.h"
 #include "engine/math/Noise.h"
+#include "engine/scene/DataPaths.h"
 
 #include <glm/common.hpp>
 #include <glm/vec3.hpp>
@@ -9,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -305,18 +309,49 @@ std::array<const char*, std::size(kEntries)> MakeNames() {
 
 } // namespace
 
-std::shared_ptr<Texture> GenerateTexture(const std::string& name) {
+int GeneratedTextureSize() {
+    return kSize;
+}
+
+std::vector<uint8_t> MakeTexturePixels(const std::string& name) {
     for (const Entry& e : kEntries) {
         if (name == e.name) {
-            Image img = e.make();
-            // The cloud cover is seen through the sky's flat layer, where a mip level would have
-            // to be found per pixel: bilinear alone is much cheaper there and looks the same.
-            const bool mipmaps = std::string_view(e.name) != "clouds";
-            return Texture::FromPixels(kSize, kSize, TextureFormat::Rgba8, std::move(img.pixels), true,
-                                       mipmaps);
+            return e.make().pixels;
         }
     }
-    return nullptr;
+    return {};
+}
+
+std::shared_ptr<Texture> GenerateTexture(const std::string& name, const std::string& folder) {
+    const auto known = std::find_if(std::begin(kEntries), std::end(kEntries),
+                                    [&](const Entry& e) { return name == e.name; });
+    if (known == std::end(kEntries)) {
+        return nullptr;
+    }
+    const size_t bytes = static_cast<size_t>(kSize) * kSize * 4;
+    std::vector<uint8_t> pixels;
+    const std::string path = folder + "/" + name + ".rgba";
+    if (std::ifstream in{path, std::ios::binary}) {
+        pixels.resize(bytes);
+        in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(bytes));
+        if (in.gcount() != static_cast<std::streamsize>(bytes) ||
+            in.peek() != std::char_traits<char>::eof()) {
+            Log::Warning("render: texture file '" + path + "' is not " + std::to_string(kSize) + "x" +
+                         std::to_string(kSize) + " RGBA; texture '" + name + "' is made here instead");
+            pixels.clear();
+        }
+    }
+    if (pixels.empty()) {
+        pixels = known->make().pixels;
+    }
+    // The cloud cover is seen through the sky's flat layer, where a mip level would have to be
+    // found per pixel: bilinear alone is much cheaper there and looks the same.
+    const bool mipmaps = name != "clouds";
+    return Texture::FromPixels(kSize, kSize, TextureFormat::Rgba8, std::move(pixels), true, mipmaps);
+}
+
+std::shared_ptr<Texture> GenerateTexture(const std::string& name) {
+    return GenerateTexture(name, GeneratedRoot() + "/textures");
 }
 
 std::span<const char* const> GeneratedTextureNames() {

@@ -3,11 +3,16 @@
 
 #include "tests/engine/render/RenderTestUtil.h"
 
+#include "engine/core/Log.h"
 #include "engine/render/TextureGen.h"
+#include "engine/scene/DataPaths.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace dz::test {
 namespace {
@@ -71,6 +76,39 @@ TEST(GeneratedTextures, EveryNameIsMadeAndOthersAreLeftToFiles) {
         EXPECT_EQ(a->Height(), 256);
     }
     EXPECT_EQ(GenerateTexture("no such texture"), nullptr);
+}
+
+// The build writes every texture into generated/textures, and those files are what the
+// patterns make now (a stale file would show an old look). A load reads a file when there is one;
+// one of the wrong size is named and the texture made instead, as it is with no file.
+TEST(GeneratedTextures, TheBuildsFilesAreReadAndABadOneIsMadeHere) {
+    const size_t bytes = static_cast<size_t>(GeneratedTextureSize()) * GeneratedTextureSize() * 4;
+    for (const char* name : GeneratedTextureNames()) {
+        SCOPED_TRACE(name);
+        std::ifstream in(GeneratedRoot() + "/textures/" + name + ".rgba", std::ios::binary);
+        ASSERT_TRUE(in) << "the build made no file in " << GeneratedRoot();
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(file == MakeTexturePixels(name));
+    }
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dz-texture-files";
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, std::vector<uint8_t> pixels) {
+        std::ofstream(folder / (std::string(name) + ".rgba"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    };
+    write("brick", std::vector<uint8_t>(bytes, 7));
+    write("sand", std::vector<uint8_t>(bytes - 4, 7));
+    std::filesystem::remove(folder / "grass.rgba");
+    EXPECT_TRUE(GenerateTexture("brick", folder.string())->EditPixels() == std::vector<uint8_t>(bytes, 7));
+    {
+        LogCapture log;
+        EXPECT_TRUE(GenerateTexture("sand", folder.string())->EditPixels() == MakeTexturePixels("sand"));
+        EXPECT_TRUE(log.Contains("sand.rgba")) << "names the file";
+    }
+    EXPECT_TRUE(GenerateTexture("grass", folder.string())->EditPixels() == MakeTexturePixels("grass"));
+    EXPECT_EQ(GenerateTexture("no such texture", folder.string()), nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 // Render scale 0.5: the 3D scene is drawn at 80 × 60 and enlarged, so a checker of one-pixel
