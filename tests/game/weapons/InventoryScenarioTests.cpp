@@ -375,6 +375,36 @@ TEST(Inventory, SprintPoseAndRunningOnTheDrawnWeapon) {
     EXPECT_NEAR(out.Axis(rest, kRifleEntry, "Transform", "localPosition", 0), 0.0f, 0.01f);
 }
 
+// Prone and crawling, the holder turns the rifle aside toward the crawl pose and the rifle counts
+// as running (no fire); lying still it settles back and the trigger returns.
+TEST(Inventory, CrawlPoseWhileProne) {
+    json s = Range(kSettled + 260);
+    Set(s, 0, "Player", "Transform", "position", json::array({1.75, 1.1, 3}));
+    At(s, kSettled, "press", json::array({"GoProne"}));
+    At(s, kSettled + 60, "axis", {{"Vertical", 1.0}});
+    At(s, kSettled + 160, "axis", {{"Vertical", 0.0}});
+    for (int f : {kSettled + 150, kSettled + 255}) {
+        Probe(s, f, "Player", "PlayerController", "state");
+        Probe(s, f, kRifleEntry, "Transform", "localPosition");
+        Probe(s, f, kRifle, "ScriptWeapon", "inRun");
+        Probe(s, f, kRifle, "ScriptWeapon", "canFire");
+    }
+    const ScenarioOutput out = RunMission(s, "inventory-crawl");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    const int crawl = kSettled + 150, still = kSettled + 255;
+    EXPECT_EQ(out.Number(crawl, "Player", "PlayerController", "state"), 2.0f);
+    // Eased by 2 x frame time a frame: after about 90 frames of crawling 95% of the way there.
+    EXPECT_GT(out.Axis(crawl, kRifleEntry, "Transform", "localPosition", 0), 0.45f);
+    EXPECT_LE(out.Axis(crawl, kRifleEntry, "Transform", "localPosition", 0), 0.5f);
+    EXPECT_LT(out.Axis(crawl, kRifleEntry, "Transform", "localPosition", 1), -0.1f);
+    EXPECT_EQ(out.Probe(crawl, kRifle, "ScriptWeapon", "inRun"), true);
+    EXPECT_EQ(out.Probe(crawl, kRifle, "ScriptWeapon", "canFire"), false);
+    EXPECT_EQ(out.Number(still, "Player", "PlayerController", "state"), 2.0f);
+    EXPECT_NEAR(out.Axis(still, kRifleEntry, "Transform", "localPosition", 0), 0.0f, 0.02f);
+    EXPECT_EQ(out.Probe(still, kRifle, "ScriptWeapon", "inRun"), false);
+    EXPECT_EQ(out.Probe(still, kRifle, "ScriptWeapon", "canFire"), true);
+}
+
 } // namespace
 } // namespace dz::test
 
