@@ -82,7 +82,8 @@ bool Once(Renderer& renderer, Run& out) {
     }
     if (world.ActiveSceneIndex() != 1)
         return false;
-    world.RunFrame(kDt); // the level's first frame
+    NavigationSystem::Attach(world).Mesh(); // what the soldiers will walk on, ready before play
+    world.RunFrame(kDt);                    // the level's first frame
     renderer.Finish();
     out.level = Ms(Clock::now() - t1);
     out.loadFrame = Ms(Clock::now() - built);
@@ -117,8 +118,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_menu: the menu or the level did not come up\n");
             return 1;
         }
-        if (r == 0)
-            continue; // warms the navigation cache, the shaders and the file cache
+        if (r == 0) {
+            // Warms the navigation cache, the shaders and the file cache; shown, not counted.
+            std::printf("{\"bench\":\"menu-first-run-of-the-process\",\"start_ms\":%.1f,\"level_ms\":%.1f,"
+                        "\"nav_from_cache\":%s}\n",
+                        run.start, run.level, run.navFromCache ? "true" : "false");
+            continue;
+        }
         starts.push_back(run.start);
         levels.push_back(run.level);
         firstFrames.push_back(run.loadFrame);
