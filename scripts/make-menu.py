@@ -127,13 +127,13 @@ def top_bar():
 
 def home_panel():
     return panel("HomePanel", [
-        text("Logo", "DROPZONE", 84, at([0.5, 0.5], [-470, 170], [620, 100], [0, 0.5]), "MiddleLeft", SAND, True),
-        text("Tagline", "SPECIAL OPS  //  AIRBORNE", 24, at([0.5, 0.5], [-466, 105], [620, 34], [0, 0.5]),
+        text("Logo", "DROPZONE", 84, at([0.5, 0.5], [-440, 170], [620, 100], [0, 0.5]), "MiddleLeft", SAND, True),
+        text("Tagline", "SPECIAL OPS  //  AIRBORNE", 24, at([0.5, 0.5], [-436, 105], [620, 34], [0, 0.5]),
              "MiddleLeft", ACCENT, True),
-        button("PlayButton", "PLAY", at([0.5, 0.5], [-470, -10], [340, 96], [0, 0.5]), "MainMenuPlayButton",
+        button("PlayButton", "PLAY", at([0.5, 0.5], [-440, -10], [340, 96], [0, 0.5]), "MainMenuPlayButton",
                color=ACCENT, size=44, label_color=[0.1, 0.06, 0.02, 1]),
-        button("ShopButton", "GUN SHOP", at([0.5, 0.5], [-470, -130], [165, 64], [0, 0.5]), "ModeGunsButton"),
-        button("OptionsButton", "SETTINGS", at([0.5, 0.5], [-295, -130], [165, 64], [0, 0.5]), "ModeSettingButton"),
+        button("ShopButton", "GUN SHOP", at([0.5, 0.5], [-440, -130], [165, 64], [0, 0.5]), "ModeGunsButton"),
+        button("OptionsButton", "SETTINGS", at([0.5, 0.5], [-265, -130], [165, 64], [0, 0.5]), "ModeSettingButton"),
         text("Hint", "Arrows or stick to choose  -  Enter or A to press  -  Esc or B to go back", 18,
              at([0.5, 0], [0, 26], [900, 28], [0.5, 0]), color=DIM),
     ], shade=0.0, active=True)
