@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
         if (r == 0) {
             // Warms the navigation cache, the shaders and the file cache; shown, not counted.
             std::printf("{\"bench\":\"menu-first-run-of-the-process\",\"start_ms\":%.1f,\"level_ms\":%.1f,"
-                        "\"nav_from_cache\":%s}\n",
-                        run.start, run.level, run.navFromCache ? "true" : "false");
+                        "\"level_first_frame_ms\":%.1f,\"nav_from_cache\":%s}\n",
+                        run.start, run.level, run.loadFrame, run.navFromCache ? "true" : "false");
             continue;
         }
         starts.push_back(run.start);
