@@ -190,8 +190,12 @@ void LevelManager::ActivateLevelObjects() {
 // The main menu's statements when the game came through the menu; a level started alone has its own.
 void LevelManager::SetStatementTexts() {
     const std::vector<std::string>* menu = MainmenuManager::KeptStatements(world());
-    const std::vector<std::string>& statements = menu ? *menu : LevelStatements;
-    if (m_CurrentLevel < 0 || m_CurrentLevel >= static_cast<int>(statements.size()))
+    auto has = [this](const std::vector<std::string>& list) {
+        return m_CurrentLevel >= 0 && m_CurrentLevel < static_cast<int>(list.size());
+    };
+    // The menu's, when it has one for this level; else the level's own.
+    const std::vector<std::string>& statements = menu && has(*menu) ? *menu : LevelStatements;
+    if (!has(statements))
         return;
     const std::string statement =
         MainmenuManager::WithLineBreaks(statements[static_cast<size_t>(m_CurrentLevel)]);

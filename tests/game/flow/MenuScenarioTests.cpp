@@ -391,12 +391,12 @@ TEST(MainMenu, KeysAndPadWorkTheMenuWithAVisibleFocus) {
 }
 
 // Menu -> briefing -> level 0 (scene 1, loaded behind the loading panel) -> completed -> next ->
-// home -> shop, with the store read at every step. The level shows the menu's statements (made
-// different from the level's own here, to tell them apart).
+// home -> shop, with the store read at every step. The level shows the menu's statements.
 TEST(MainMenu, TheWholeLoopFromTheMenuThroughALevelBackToTheShop) {
     json s = Menu(140, {{"TotalCash", 900}});
-    Set(s, 0, kMenu, "MainmenuManager", "LevelStatements",
-        json::array({"Menu's zero,\\nsecond line", "Menu's one,\\nsecond line"}));
+    // Made different from the level's own, to tell them apart; level 1 has none in the menu, so the
+    // level's own shows there.
+    Set(s, 0, kMenu, "MainmenuManager", "LevelStatements", json::array({"Menu's zero,\\nsecond line"}));
     ProbeStore(s, 0);
     Click(s, 1, kC + "HomePanel/PlayButton");
     Click(s, 2, kC + "ModePanel/CampaignCard");
@@ -445,7 +445,8 @@ TEST(MainMenu, TheWholeLoopFromTheMenuThroughALevelBackToTheShop) {
     step["SelectedLevel"] = 1;
     EXPECT_EQ(out.Store(41), step);
     EXPECT_EQ(out.Probe(80, "LevelManager/Level1", "Levels", "EnemyKills"), 5);
-    EXPECT_EQ(Text(out, 80, "LevelCanvas/PausePanel/Statement"), "Menu's one,\nsecond line");
+    EXPECT_EQ(Text(out, 80, "LevelCanvas/PausePanel/Statement"),
+              "The west compound stores their ammunition.\nClear it and get out.");
     EXPECT_EQ(out.Store(82), step);
     EXPECT_EQ(Text(out, 84, kBar + "CashPill/TotalCash"), "1100");
     EXPECT_EQ(Text(out, 84, kBar + "GoldPill/TotalGold"), "2");
