@@ -230,6 +230,8 @@ void TerrainRenderer::Rebuild() {
         const int hi = static_cast<int>(std::floor(to * perMetre - 0.5f)) + 1;
         return glm::ivec2(std::clamp(lo, 0, count - 1), std::clamp(hi, 0, count - 1));
     };
+    // A layer whose weight stays this low over a whole chunk (2%) changes no colour one can see.
+    constexpr uint8_t kUnseenWeight = 5;
     const Material all = part.material;
     for (size_t c = 0; c < chunks.size(); ++c) {
         const glm::vec4& area = chunkAreas[c];
@@ -241,7 +243,7 @@ void TerrainRenderer::Rebuild() {
                 const uint8_t* t =
                     &texels[(static_cast<size_t>(z) * static_cast<size_t>(ww) + static_cast<size_t>(x)) * 4];
                 for (int k = 0; k < 4; ++k) {
-                    used[k] = used[k] || t[k] > 0;
+                    used[k] = used[k] || t[k] > kUnseenWeight;
                 }
             }
         }
