@@ -187,6 +187,7 @@ TEST_F(MissionWindow, SpaceOpensTheParachuteWSpeedsItsGlideEscapePauses) {
     // Level 0 whatever the test folder's store held.
     EngineStore().SetInt("SelectedLevel", 0);
     World& world = game->GetWorld();
+    player = nullptr; // the training scene's player goes with its scene
     ASSERT_TRUE(world.LoadSceneNow(world.SceneFileOf("mission")));
     // Level 0 is a drop: its intro flight plays first (while the game stands still), when the
     // build has made the film.
