@@ -155,7 +155,7 @@ def interface(touch_root="LevelCanvas"):
             "children": [on_foot, vehicle_panel]}]
     hud_canvas = {"name": "HUDCanvas", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720]}}], "children": [
-        image("Damage", (1, 1, 1, 0), extra=None),
+        image("Damage", (0.7, 0.04, 0.02, 0), extra=None),  # tinted red; the HUD sets its opacity
         {"name": "RootCross", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [40, 40])],
          "children": [image("CrossH", (1, 1, 1, 0.8), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [18, 2])),
                       image("CrossV", (1, 1, 1, 0.8), r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [2, 18]))]},

@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
         // On foot: the soldiers ahead, a few shots fired at the middle one.
         {"hud-onfoot.png", "mission-test",
          [](World&, ScriptedInput& in, int f) {
-             if (f == 150)
+             if (f == 70)
                  in.Hold("Fire1");
-             return f < 170;
+             return f < 90; // before the soldiers' first hits redden the screen
          }},
         // In the car, driven forward and turning.
         {"hud-car.png", "mission-test",

@@ -27,9 +27,11 @@ void SetText(const Ref<UIText>& text, const std::string& value) {
     if (UIText* t = text.Get(); t && t->text != value)
         t->text = value;
 }
+// Only the opacity: the tint is the layout's (a plain red image is the damage overlay; pure white
+// would flash the screen white on every hit).
 void SetOpacity(const Ref<UIImage>& image, float opacity) {
-    if (UIImage* i = image.Get())
-        i->color = Color{1.0f, 1.0f, 1.0f, opacity};
+    if (UIImage* i = image.Get(); i && i->color.a != opacity)
+        i->color.a = opacity;
 }
 void SetCanvas(const Ref<Canvas>& canvas, bool on) {
     if (Canvas* c = canvas.Get(); c && c->enabled() != on)
