@@ -91,6 +91,8 @@ TEST_F(IntroVideo, TheGameStandsStillWhileItPlaysAndGoesOnAfterIt) {
     const std::string video = test::WriteTestClip("intro.mp4", clip);
     LogCapture log(false);
     Start(FlyLevelScene(video, "fly-level"));
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(FullScreenVideo::Playing());
     EXPECT_TRUE(log.Contains("video: playing " + video));
     const double gameTime = Time::GameTime();
@@ -133,6 +135,8 @@ TEST_F(IntroVideo, AVideoThatCannotBePlayedIsReportedOnceAndTheLevelGoesOn) {
     std::ofstream(video) << std::string(3000, '\x42');
     LogCapture log(false);
     Start(FlyLevelScene(video, "broken-fly-level"));
+    if (HasFatalFailure())
+        return;
     EXPECT_FALSE(FullScreenVideo::Playing());
     const double gameTime = Time::GameTime();
     game->Step();
