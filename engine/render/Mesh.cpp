@@ -291,6 +291,7 @@ unsigned Mesh::GpuVertexArray() {
         glBindVertexArray(vao);
     }
     if (dirty) {
+        gpu::CountUpload();
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
                      vertices.data(), GL_STATIC_DRAW);

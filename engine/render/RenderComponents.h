@@ -111,6 +111,9 @@ private:
 class RenderFeed : public Component {
 public:
     virtual void Feed(RenderList& list, const glm::vec3& eye, float farClip) = 0;
+    // While the scene loads with a renderer: build now what the first Feed would need, so the
+    // load makes it ready instead of the first frame.
+    virtual void MakeReady() {}
     void OnEnable() override;
     void OnDisable() override;
     ~RenderFeed() override;

@@ -135,6 +135,11 @@ void RenderSystem::MakeReady(World& world) {
     }
     const glm::ivec2 size = renderer->TargetSize();
     Screen::SetSize(size.x, size.y);
+    for (RenderFeed* f : LiveList<RenderFeed>::Items()) {
+        if (&f->world() == &world && f->enabled()) {
+            f->MakeReady();
+        }
+    }
     Gather(world);
     renderer->MakeReady(list, cameras);
 }

@@ -264,6 +264,7 @@ Renderer::LitProgram* Renderer::Lit(uint32_t variant) {
         defines += "#define LAYERS " + std::to_string(((variant >> kVarLayerShift) & 3u) + 1u) + "\n";
     }
     p.id = shaders::Build("lit", shaders::kLitVertex, shaders::kLitFragment, defines);
+    ++stats.programsBuilt;
     if (!p.id) {
         p.failed = true;
         return nullptr;

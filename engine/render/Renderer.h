@@ -44,6 +44,7 @@ struct FrameStats {
     bool shadowMapRendered = false; // false when the last frame's map still held
     glm::ivec2 sceneSize{0, 0};     // pixels the 3D scene was drawn at (render scale applied)
     double prepareMs = 0;           // CPU time culling, sorting and filling buffers before any GL call
+    int programsBuilt = 0;          // lit programs linked while drawing (none after MakeReady)
 };
 
 class Renderer {

@@ -27,6 +27,18 @@ State& Get() {
 }
 } // namespace
 
+namespace {
+unsigned uploads = 0; // from the render thread only
+} // namespace
+
+unsigned Uploads() {
+    return uploads;
+}
+
+void CountUpload() {
+    ++uploads;
+}
+
 unsigned CurrentGeneration() {
     State& s = Get();
     return s.live ? s.generation : 0;
@@ -166,6 +178,7 @@ unsigned Texture::GpuHandle() {
         handleGeneration = generation;
     }
     glBindTexture(GL_TEXTURE_2D, handle);
+    gpu::CountUpload();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const bool mips = mipmaps && smooth;
     if (allocated == glm::ivec2(width, height) && !mips && format == TextureFormat::Rgba8) {

@@ -84,6 +84,10 @@ void EndGeneration();   // that context is about to go; nothing made in it is va
 void DeleteTextureLater(unsigned handle, unsigned generation);
 void DeleteBuffersLater(unsigned vao, unsigned vbo, unsigned ibo, unsigned generation);
 void FlushDeletes(); // called by the renderer each frame with its context current
+// Meshes and textures copied to the GPU so far (a scene made ready at its load copies none in
+// its first frame).
+unsigned Uploads();
+void CountUpload();
 } // namespace gpu
 
 } // namespace dz

@@ -95,8 +95,19 @@ void TerrainRenderer::Reflect(TypeBuilder<TerrainRenderer>& t) {
 
 TerrainRenderer::~TerrainRenderer() = default;
 
+// Built at the load when there is a renderer (MakeReady), otherwise here; again here when the
+// heights changed in between.
 void TerrainRenderer::OnStart() {
-    Rebuild();
+    Ref<Terrain> terrain = GetComponent<Terrain>();
+    if (!terrain || terrain->Version() != builtFor) {
+        Rebuild();
+    }
+}
+
+void TerrainRenderer::MakeReady() {
+    if (!asset && GetComponent<Terrain>()) {
+        Rebuild();
+    }
 }
 
 void TerrainRenderer::OnDestroy() {
@@ -115,6 +126,7 @@ void TerrainRenderer::Rebuild() {
                      ": no Terrain on the object; nothing drawn");
         return;
     }
+    builtFor = terrain->Version();
     const int res = terrain->heightmapResolution;
     const glm::vec3 size = terrain->size;
     if (res < 2 || size.x <= 0 || size.z <= 0) {

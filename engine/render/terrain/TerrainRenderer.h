@@ -42,6 +42,7 @@ public:
     ~TerrainRenderer() override;
     void OnStart() override;
     void OnDestroy() override;
+    void MakeReady() override;
     // Builds the mesh again from the terrain's current heights (after a change of heights).
     void Rebuild();
     void Feed(RenderList& list, const glm::vec3& eye, float farClip) override;
@@ -67,6 +68,7 @@ private:
     // reference is cleared when this goes first.
     std::unique_ptr<MeshAsset> asset;
     int builds = 0;
+    uint32_t builtFor = ~0u; // the terrain version the mesh was built from
     std::shared_ptr<Texture> weights;
     std::shared_ptr<Mesh> ring;
     Material ringMaterial;

@@ -25,6 +25,7 @@ public:
     void OnRender(World&) override { order.push_back("sys:render"); }
     void OnFrameEnd(World&) override { order.push_back("sys:end"); }
     void OnSceneUnload(World&) override { order.push_back("sys:unload"); }
+    void OnSceneLoaded(World&) override { order.push_back("sys:loaded"); }
 };
 
 class Actor : public Component {
@@ -110,11 +111,18 @@ TEST_F(FrameOrderTest, OneFrameRunsEveryPointInOrder) {
                                             "destroy",
                                             "sys:unload",
                                             "load",
+                                            "sys:loaded",
                                             "sys:end"}; // 7
     EXPECT_EQ(order, expected);
     EXPECT_FALSE(doomed);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(world.LiveRoutineCount(), 0u);
+
+    // A scene that fails to load is not announced as loaded.
+    world.SetSceneLoader([](World&, const std::string&) { return false; });
+    order.clear();
+    EXPECT_FALSE(world.LoadSceneNow("broken"));
+    EXPECT_EQ(order, (std::vector<std::string>{"sys:unload"}));
 }
 
 TEST_F(FrameOrderTest, PhysicsStepWaitsFollowTheStepsNotTheFrames) {

@@ -3,9 +3,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/EffectComponents.h"
+#include "engine/render/Model.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Texture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +47,39 @@ TEST_F(RenderWorld, RenderersFollowTheirObjectsAndTheirEnabledFlagAndColour) {
     Frame();
     Frame();
     EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0, 0, 0, 1}));
+}
+
+// What a scene draws is made ready while it loads: its first frame copies no mesh or texture to
+// the GPU and links no program, and looks as it should; something added later is copied in its
+// own first frame.
+TEST_F(RenderWorld, ASceneMadeReadyAtItsLoadCopiesAndLinksNothingInItsFirstFrame) {
+    const auto freshTexturedBox = [&](const std::string& name, const glm::vec3& at) {
+        auto mesh = std::make_unique<MeshAsset>();
+        mesh->name = name;
+        ModelPart part;
+        part.name = name;
+        part.mesh = Mesh::Box();
+        mesh->parts.push_back(std::move(part));
+        auto texture = std::make_unique<TextureAsset>();
+        texture->name = name + "-texture";
+        texture->texture = Texture::FromPixels(1, 1, TextureFormat::Rgba8, {255, 0, 255, 255}, false, false);
+        MeshRenderer* r = AddBox(name, at, Color{1, 1, 1, 1});
+        r->mesh = AssetRef<MeshAsset>(static_cast<MeshAsset*>(AssetRegistry::Get().Add(std::move(mesh))));
+        r->texture =
+            AssetRef<TextureAsset>(static_cast<TextureAsset*>(AssetRegistry::Get().Add(std::move(texture))));
+        return r;
+    };
+    freshTexturedBox("ReadyBox", {0, 0, 4});
+    system->MakeReady(world);
+    const unsigned uploads = gpu::Uploads();
+    Frame();
+    EXPECT_EQ(gpu::Uploads(), uploads);
+    EXPECT_EQ(renderer->Stats().programsBuilt, 0);
+    EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {1, 0, 1, 1}));
+
+    freshTexturedBox("LateBox", {0, 0, 3});
+    Frame();
+    EXPECT_EQ(gpu::Uploads(), uploads + 2); // its mesh and its texture
 }
 
 TEST_F(RenderWorld, MainCameraIsTheFirstEnabledTaggedOneAndWeaponCameraDrawsOnTop) {

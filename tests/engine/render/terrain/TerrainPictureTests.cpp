@@ -129,6 +129,22 @@ TEST_F(TerrainPicture, AChunkDrawsOnlyTheLayersThatReachIt) {
 
 // A tree stands in the middle: it is drawn and a ray stops at it. Removed at run time, the
 // next frame shows the ground there and the ray passes.
+// With a renderer the terrain is built while the scene loads, and its start keeps that mesh;
+// heights changed between the load and the start are built again at the start.
+TEST_F(TerrainPicture, BuiltAtTheLoadAndAgainAtTheStartOnlyWhenTheHeightsChanged) {
+    TerrainRenderer& kept = *MakeTerrain(false).GetComponent<TerrainRenderer>();
+    Terrain& changed = MakeTerrain(false);
+    system->MakeReady(world);
+    const Mesh* keptMesh = kept.BuiltMesh();
+    const Mesh* changedMesh = changed.GetComponent<TerrainRenderer>()->BuiltMesh();
+    ASSERT_NE(keptMesh, nullptr);
+    ASSERT_NE(changedMesh, nullptr);
+    changed.SetHeights(3, std::vector<float>(9, 0.1f));
+    Frame();
+    EXPECT_EQ(kept.BuiltMesh(), keptMesh);
+    EXPECT_NE(changed.GetComponent<TerrainRenderer>()->BuiltMesh(), changedMesh);
+}
+
 TEST_F(TerrainPicture, ARemovedTreeDisappearsWithItsCollider) {
     Terrain& t = MakeTerrain(false);
     t.treePrototypes = {0.4f, 8.0f};
