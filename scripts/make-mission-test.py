@@ -59,8 +59,10 @@ def panel_button(name, label, pos, method):
 
 
 def panel(name, title, buttons, active=False):
+    # While a panel shows, the cursor is free for its buttons, and keys and the pad move a focus
+    # over them.
     return {"name": name, "active": active, "components": [fill(), {"type": "UIImage", "fields": {
-        "color": [0, 0, 0, 0.55]}}], "children": [
+        "color": [0, 0, 0, 0.55]}}, {"type": "CursorFreeWhileShown"}], "children": [
         # Below the objective's pop-up, which may still show at the top.
         text("Title", title, 44, r=rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 125], [800, 60]),
              color=(1, 0.85, 0.3, 1)),
