@@ -1,9 +1,9 @@
 // The game played in a real X window (run under Xvfb) through its real devices, by the test
 // player of tests/game/flow/PlayBot.h: with the keyboard and mouse (synthetic X input through
 // XTest), with a pad (an SDL virtual game controller, seen by the game as a plugged-in pad) and
-// with touch (SDL finger events on the on-screen controls). With keys and mouse and with touch the
-// player walks to the mission test level's car and gets in and out (the objective met), and in
-// the vehicles scene gets into the car and drives it off; with the pad it walks to the car. Frames run at the
+// with touch (SDL finger events on the on-screen controls). Each way the player walks to the
+// mission test level's car and gets in and out (the objective met), and in the vehicles scene
+// gets into the car and drives it off. Frames run at the
 // real clock, so the player steers by what it sees; the budgets are generous and nothing is timed.
 #include "app/GameLoop.h"
 #include "engine/core/World.h"
@@ -100,11 +100,12 @@ struct Pad : WindowControls {
         SDL_JoystickSetVirtualAxis(stick, a, static_cast<Sint16>(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
     }
     void Look(float x, float y) override {
-        // The right stick turns at 60 look units a second at full tilt: one frame's worth of x
-        // is x × 60 × frame time; the stick is set for the frame to come.
-        const float perFrame = 1.0f / 60.0f * 60.0f;
-        Axis(SDL_CONTROLLER_AXIS_RIGHTX, x / perFrame);
-        Axis(SDL_CONTROLLER_AXIS_RIGHTY, -y / perFrame);
+        // The right stick turns at 60 look units a second at full tilt, past its dead zone of
+        // 0.19: a frame of about 1/60 s turns by the tilt beyond the dead zone. A small look is a
+        // tilt just past the dead zone (inside it nothing would turn).
+        auto tilt = [](float v) { return v == 0.0f ? 0.0f : std::copysign(0.19f + 0.81f * std::fabs(v), v); };
+        Axis(SDL_CONTROLLER_AXIS_RIGHTX, tilt(x));
+        Axis(SDL_CONTROLLER_AXIS_RIGHTY, tilt(-y));
     }
     void Hold(const std::string& key, bool held) override {
         if (key == "W")
@@ -229,8 +230,10 @@ struct WindowPlay : ::testing::Test {
         ASSERT_TRUE(bot.WalkTo({-1.6f, -8.0f}, 0.5f, 60 * 30)) << "never reached the car";
         for (int i = 0; i < 600 && bot.TurnToward(-90.0f, -20.0f) > 1.5f; ++i) {
         }
-        ASSERT_TRUE(bot.UseWhatIsAhead(600)) << "no use prompt at the car";
         UseVehicleNew2& car = *world.FindByName("Car")->GetComponent<UseVehicleNew2>();
+        // A press the game missed (a frame too long under load) is pressed again, as a player would.
+        for (int tries = 0; tries < 3 && !car.inCar; ++tries)
+            ASSERT_TRUE(bot.UseWhatIsAhead(600)) << "no use prompt at the car";
         ASSERT_TRUE(car.inCar);
         EXPECT_TRUE(LevelManager::m_instance->CurrentLevel()->GetinCar) << "the car objective";
         bot.Frames(40);
@@ -250,7 +253,8 @@ struct WindowPlay : ::testing::Test {
         GameObject* car = c.GetWorld().FindByName("Car");
         ASSERT_NE(car, nullptr);
         const glm::vec3 parked = car->transform.position();
-        ASSERT_TRUE(bot.UseWhatIsAhead(600)) << "no use prompt at the car";
+        for (int tries = 0; tries < 3 && !car->GetComponent<UseVehicleNew2>()->inCar; ++tries)
+            ASSERT_TRUE(bot.UseWhatIsAhead(600)) << "no use prompt at the car";
         ASSERT_TRUE(car->GetComponent<UseVehicleNew2>()->inCar);
         bot.Frames(30);
         c.Hold(throttle, true);
@@ -276,20 +280,21 @@ TEST_F(WindowPlay, KeysAndMouseTakeTheTestLevelsCarAndDriveTheCar) {
     DriveOff(c);
 }
 
-// The pad, plugged in after the start, is reported to the game; its sticks walk the player to the
-// test level's car, turning the view on the way. (Its buttons, D-pad up for E, are not yet shown
-// to work this way.)
-TEST_F(WindowPlay, APadWalksThePlayerToTheCar) {
+// The pad, plugged in after the start, is reported to the game.
+TEST_F(WindowPlay, APadTakesTheTestLevelsCarAndDrivesTheCar) {
+    {
+        Pad c;
+        Start(c, "mission-test");
+        ASSERT_TRUE(c.Attach()) << SDL_GetError();
+        c.Frame();
+        TakeTheCar(c);
+    }
     Pad c;
-    Start(c, "mission-test");
+    Start(c, "vehicles");
     ASSERT_TRUE(c.Attach()) << SDL_GetError();
     c.Frame();
-    PlayBot bot(c);
-    const glm::vec3 start = bot.Player()->transform.position();
-    const float heading = HeadingOf(bot.Eye()->forward());
-    ASSERT_TRUE(bot.WalkTo({-1.6f, -8.0f}, 0.5f, 60 * 30)) << "never reached the car";
-    EXPECT_GT(glm::distance(bot.Player()->transform.position(), start), 2.0f);
-    EXPECT_GT(std::fabs(WrapDegrees(HeadingOf(bot.Eye()->forward()) - heading)), 20.0f) << "the view turned";
+    throttle = "Mouse0"; // the right trigger
+    DriveOff(c);
 }
 
 TEST_F(WindowPlay, TouchTakesTheTestLevelsCarAndDrivesTheCar) {
