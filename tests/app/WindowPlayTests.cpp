@@ -6,6 +6,7 @@
 // gets into the car and drives it off. Frames run at the
 // real clock, so the player steers by what it sees; the budgets are generous and nothing is timed.
 #include "app/GameLoop.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
@@ -100,10 +101,15 @@ struct Pad : WindowControls {
         SDL_JoystickSetVirtualAxis(stick, a, static_cast<Sint16>(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
     }
     void Look(float x, float y) override {
-        // The right stick turns at 60 look units a second at full tilt, past its dead zone of
-        // 0.19: a frame of about 1/60 s turns by the tilt beyond the dead zone. A small look is a
-        // tilt just past the dead zone (inside it nothing would turn).
-        auto tilt = [](float v) { return v == 0.0f ? 0.0f : std::copysign(0.19f + 0.81f * std::fabs(v), v); };
+        // The right stick turns at 60 look units a second at full tilt past its dead zone of
+        // 0.19, so a frame turns by the tilt beyond the dead zone × 60 × its length: the tilt for
+        // a look is worked out from the last frame's length (at a loaded machine's long frames a
+        // fixed tilt would overshoot). A small look is a tilt just past the dead zone.
+        const float perFullTilt = 60.0f * std::max(Time::UnscaledDeltaTime(), 1.0f / 240.0f);
+        auto tilt = [&](float v) {
+            return v == 0.0f ? 0.0f
+                             : std::copysign(0.19f + 0.81f * std::min(1.0f, std::fabs(v) / perFullTilt), v);
+        };
         Axis(SDL_CONTROLLER_AXIS_RIGHTX, tilt(x));
         Axis(SDL_CONTROLLER_AXIS_RIGHTY, tilt(-y));
     }
