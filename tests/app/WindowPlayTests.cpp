@@ -238,7 +238,7 @@ struct WindowPlay : ::testing::Test {
         }
         UseVehicleNew2& car = *world.FindByName("Car")->GetComponent<UseVehicleNew2>();
         // A press the game missed (a frame too long under load) is pressed again, as a player would.
-        for (int tries = 0; tries < 3 && !car.inCar; ++tries)
+        for (int tries = 0; tries < 8 && !car.inCar; ++tries)
             ASSERT_TRUE(bot.UseWhatIsAhead(600)) << "no use prompt at the car";
         ASSERT_TRUE(car.inCar);
         EXPECT_TRUE(LevelManager::m_instance->CurrentLevel()->GetinCar) << "the car objective";
@@ -259,7 +259,7 @@ struct WindowPlay : ::testing::Test {
         GameObject* car = c.GetWorld().FindByName("Car");
         ASSERT_NE(car, nullptr);
         const glm::vec3 parked = car->transform.position();
-        for (int tries = 0; tries < 3 && !car->GetComponent<UseVehicleNew2>()->inCar; ++tries)
+        for (int tries = 0; tries < 8 && !car->GetComponent<UseVehicleNew2>()->inCar; ++tries)
             ASSERT_TRUE(bot.UseWhatIsAhead(600)) << "no use prompt at the car";
         ASSERT_TRUE(car->GetComponent<UseVehicleNew2>()->inCar);
         bot.Frames(30);

@@ -117,17 +117,46 @@ public:
         Frames(20); // come to a stop
         return there;
     }
-    // Looks down bit by bit until the use prompt shows, then presses E.
+    // Steps frames until the view has stopped turning (an axis eases back to rest over a few
+    // frames after its stick is let go), at most `maxFrames`.
+    void SettleView(int maxFrames) {
+        Transform* eye = Eye();
+        if (!eye)
+            return;
+        glm::vec3 last = eye->forward();
+        for (int i = 0, still = 0; i < maxFrames && still < 2; ++i) {
+            c.Frame();
+            if (!(eye = Eye()))
+                return;
+            const glm::vec3 now = eye->forward();
+            still = glm::dot(now, last) > 0.9999999f ? still + 1 : 0;
+            last = now;
+        }
+    }
+    // Looks down bit by bit until the use prompt shows, lets the view settle (a pad's stick is
+    // read a frame late, and a long frame turns it far), and presses E while the prompt still
+    // shows; past it, it looks back up in smaller steps.
     bool UseWhatIsAhead(int maxFrames) {
-        for (int i = 0; i < maxFrames && !ShowsUsePrompt(); ++i) {
-            c.Look(0.0f, -0.3f);
+        float step = -0.3f;
+        for (int i = 0; i < maxFrames; ++i) {
+            if (ShowsUsePrompt()) {
+                c.Look(0.0f, 0.0f);
+                SettleView(60);
+                if (ShowsUsePrompt()) {
+                    // One frame: a vehicle takes E held past 0.4 s after entry as the way out, and
+                    // three of a slow machine's frames are longer than that.
+                    Tap("E", 1);
+                    return true;
+                }
+                step = -step * 0.5f; // turned past it: back the other way, slower
+                if (std::fabs(step) < 0.02f)
+                    step = std::copysign(0.02f, step);
+            }
+            c.Look(0.0f, step);
             c.Frame();
         }
         c.Look(0.0f, 0.0f);
-        if (!ShowsUsePrompt())
-            return false;
-        Tap("E");
-        return true;
+        return false;
     }
     // Shoots a soldier until it is dead: aims at its chest, fires while on target, reloads when
     // the magazine is empty.
