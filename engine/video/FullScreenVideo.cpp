@@ -4,6 +4,7 @@
 #include "engine/scene/DataPaths.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace dz {
 namespace {
@@ -37,7 +38,15 @@ namespace dz {
 bool VideoScreen::Start(const std::string& name) {
     file = name;
     std::string error;
-    if (!player.Open(DataOrGeneratedPath(name), error)) {
+    const std::string path = DataOrGeneratedPath(name);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        // A build that does not film the intro (the sanitizer trees) has no file: said, not a fault.
+        Log::Warning("video: " + path + " is missing; skipped");
+        playing = false;
+        return false;
+    }
+    if (!player.Open(path, error)) {
         Log::Error("video: " + error + "; skipped");
         playing = false;
         return false;

@@ -236,7 +236,10 @@ TEST(VideoScreen, AFileThatCannotBePlayedIsRefusedInOneLogLine) {
         EXPECT_FALSE(screen.Start(path)) << path;
         EXPECT_FALSE(screen.Playing()) << path;
         ASSERT_EQ(log.Lines().size(), 1u) << path;
-        EXPECT_EQ(log.Lines()[0].level, LogLevel::Error) << path;
+        // A file that is not there is a warning (a build that films no intro has none); one that
+        // is there and cannot be played is an error.
+        const bool missing = path.ends_with("missing.mp4");
+        EXPECT_EQ(log.Lines()[0].level, missing ? LogLevel::Warning : LogLevel::Error) << path;
         EXPECT_NE(log.Lines()[0].text.find(path), std::string::npos) << log.Lines()[0].text;
     }
 }
