@@ -190,7 +190,7 @@ void LevelManager::ActivateLevelObjects() {
 // The main menu's statements when the game came through the menu; a level started alone has its own.
 void LevelManager::SetStatementTexts() {
     const std::vector<std::string>* menu = MainmenuManager::KeptStatements(world());
-    auto has = [this](const std::vector<std::string>& list) {
+    auto has = [](const std::vector<std::string>& list) {
         return m_CurrentLevel >= 0 && m_CurrentLevel < static_cast<int>(list.size());
     };
     // The menu's, when it has one for this level; else the level's own.
