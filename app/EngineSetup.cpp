@@ -1,6 +1,7 @@
 #include "app/EngineSetup.h"
 
 #include "engine/audio/camera/CameraListener.h"
+#include "engine/core/Time.h"
 #include "engine/scene/DataPaths.h"
 #include "engine/scene/SceneLoader.h"
 
@@ -8,6 +9,8 @@ namespace dz {
 
 EngineRuntime::EngineRuntime(const EngineOptions& options)
     : input(InputMap::Load(DataPath("data/input.json"))), render(options.renderer) {
+    EngineClock() = Clock{};
+    EngineRandom().Seed(options.seed);
     world.AddSystem(&input);
     input.MakeCurrent();
     if (options.scriptedInput)

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/math/Random.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/store/StoreSystem.h"
 #include "engine/ui/UISystem.h"
@@ -16,8 +17,15 @@ namespace dz {
 struct EngineOptions {
     bool scriptedInput = false;   // the runner's timeline instead of the devices
     Renderer* renderer = nullptr; // null: headless
+    // The engine's random generator starts from this seed.
+    uint64_t seed = Random::kDefaultSeed;
 };
 
+// Each engine starts from the same engine-wide state: the clock at its first frame (time scale
+// 1, nothing counted) and the generator at the options' seed. Both outlive an engine, so a second
+// engine in one process (a test, a tool that plays two runs) would otherwise go on from where the
+// first stopped: its fights drew other numbers than the first engine's from the same input, and a
+// first engine left paused started the second paused.
 class EngineRuntime {
 public:
     explicit EngineRuntime(const EngineOptions& options);

@@ -7,7 +7,6 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/math/NumberText.h"
-#include "engine/math/Random.h"
 #include "engine/scene/DataPaths.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/ValueJson.h"
@@ -280,10 +279,9 @@ public:
         store.OpenTemporary();
         if (auto s = doc.find("store"); s != doc.end())
             FillStore(store, *s);
-        EngineRandom().Seed(static_cast<uint64_t>(seed));
-
         EngineOptions options;
         options.scriptedInput = true;
+        options.seed = static_cast<uint64_t>(seed);
         EngineRuntime runtime(options);
         if (!runtime.Ready())
             Bad("the engine could not start (data/scenes.json)");

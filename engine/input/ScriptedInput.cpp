@@ -60,6 +60,10 @@ ScriptedInput::Target ScriptedInput::Find(std::string_view name) const {
     if (StartsWithPad(name, rest))
         if (auto e = PadElementFromName(rest))
             return {Target::Pad, *e};
+    // A pad control by its own name ("DPadUp", "RightTrigger"); the face buttons share their
+    // names with keys, which come first above, so the pad's A is "Pad A".
+    if (auto e = PadElementFromName(name))
+        return {Target::Pad, *e};
     return {};
 }
 

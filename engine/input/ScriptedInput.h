@@ -2,7 +2,8 @@
 // A scripted source of input that replaces the devices: the scenario runner's timeline, replays
 // and tests drive the game through it. Names are looked up in the input map: a button name holds
 // only that button; a key name holds the key and, through the map, every button bound to it; a
-// touch control name ("JumpButton") or a pad control ("Pad A") holds what that control raises.
+// touch control name ("JumpButton") or a pad control ("DPadUp", or "Pad A" for a face button,
+// whose bare name is a key's) holds what that control raises.
 
 #include "engine/input/InputSource.h"
 

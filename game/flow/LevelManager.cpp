@@ -372,8 +372,12 @@ void LevelManager::PauseButton() {
         Time::SetTimeScale(1.0f);
         const bool playerActive = m_Player && m_Player->activeSelf();
         ActivateSpecificPanel(kPanelOnFoot);
-        if (GameObject* vehicle = panel(kPanelVehicle); vehicle && m_Player && !playerActive)
+        if (GameObject* vehicle = panel(kPanelVehicle); vehicle && m_Player && !playerActive) {
             vehicle->SetActive(true);
+            // The vehicle panel has its own stick, GAS and BRAKE: the on-foot panel's driving set
+            // would lie on top of them (the on-foot panel itself stays for its pause button).
+            SetShown(SteeringButton, false);
+        }
     }
 }
 
@@ -423,6 +427,9 @@ void LevelManager::CarControls() {
 
 void LevelManager::NormalControls() {
     ShowFootControls(true);
+    // Out of the vehicle: a vehicle panel a resume showed while driving goes with it.
+    if (kPanelVehicle < static_cast<int>(m_LevelPanels.size()))
+        SetShown(m_LevelPanels[kPanelVehicle], false);
 }
 
 void LevelManager::OffHelp() {

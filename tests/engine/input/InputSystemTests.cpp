@@ -154,6 +154,11 @@ TEST_F(InputFixture, TouchAndPadControlsRaiseTheirButtonsAndKeys) {
         {"Pad X", nullptr, "R"},
         {"Pad Start", nullptr, "Escape"},
         {"Pad RightTrigger", "Fire1", "Mouse0"},
+        // Pad controls by their own names, as a scenario writes them.
+        {"DPadUp", "Navigate Up", "E"},
+        {"RightTrigger", "Fire1", "Mouse0"},
+        {"LeftShoulder", nullptr, "G"},
+        {"Start", nullptr, "Escape"},
     };
     for (const Case& c : cases) {
         script.ReleaseAll();

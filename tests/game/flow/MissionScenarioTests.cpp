@@ -164,7 +164,8 @@ TEST(MissionPanels, NextAfterTheLastLevelIncrementsAndALevelBeyondTheTableIsRepo
 }
 
 // Pausing in the car stops the clock and hides the vehicle panel; resuming still in the car
-// shows it again; Escape toggles both ways.
+// shows it again, without the on-foot panel's driving set over it; Escape toggles both ways;
+// getting out leaves the on-foot controls alone.
 TEST(MissionPanels, PauseWhileDrivingHidesTheVehiclePanelAndResumeShowsIt) {
     json s = Mission(200, json::object());
     Call(s, 30, "Car", "UseVehicleNew2", "Action", {1});
@@ -180,6 +181,10 @@ TEST(MissionPanels, PauseWhileDrivingHidesTheVehiclePanelAndResumeShowsIt) {
     Probe(s, 101, "LevelCanvas/OnFoot/JumpButton", "GameObject", "active");
     Probe(s, 101, "VehicleCanvas", "Canvas", "enabled");
     Probe(s, 101, "HUDCanvas", "Canvas", "enabled");
+    Call(s, 130, "Car", "UseVehicleNew2", "Action", {2});
+    Probe(s, 131, "LevelCanvas/VehiclePanel", "GameObject", "active");
+    Probe(s, 131, "LevelCanvas/OnFoot/Steering", "GameObject", "active");
+    Probe(s, 131, "LevelCanvas/OnFoot/JumpButton", "GameObject", "active");
     const ScenarioOutput out = RunMission(s, "mission-pause");
     ASSERT_EQ(out.exitCode, 0) << out.error;
     EXPECT_FALSE(Active(out, 81, "LevelCanvas/VehiclePanel"));
@@ -188,11 +193,14 @@ TEST(MissionPanels, PauseWhileDrivingHidesTheVehiclePanelAndResumeShowsIt) {
     EXPECT_TRUE(Active(out, 101, "LevelCanvas/VehiclePanel"));
     EXPECT_FALSE(Active(out, 101, "LevelCanvas/PausePanel"));
     EXPECT_TRUE(Active(out, 101, "LevelCanvas/OnFoot"));
-    EXPECT_TRUE(Active(out, 101, "LevelCanvas/OnFoot/Steering"));
+    EXPECT_FALSE(Active(out, 101, "LevelCanvas/OnFoot/Steering")) << "two driving sets";
     EXPECT_FALSE(Active(out, 101, "LevelCanvas/OnFoot/JumpButton"));
     // A scene with both vehicles keeps the vehicle canvas while the car is driven.
     EXPECT_EQ(out.Probe(101, "VehicleCanvas", "Canvas", "enabled"), true);
     EXPECT_EQ(out.Probe(101, "HUDCanvas", "Canvas", "enabled"), false);
+    EXPECT_FALSE(Active(out, 131, "LevelCanvas/VehiclePanel")) << "the vehicle panel on foot";
+    EXPECT_FALSE(Active(out, 131, "LevelCanvas/OnFoot/Steering"));
+    EXPECT_TRUE(Active(out, 131, "LevelCanvas/OnFoot/JumpButton"));
 }
 
 TEST(MissionPanels, TheCanvasTakesTheLayoutSizeFor16To9And4To3AndKeepsItOtherwise) {

@@ -1,14 +1,18 @@
 // The mission test level played by input alone (the runner's scripted input at a fixed frame time,
 // so a run is the same every time): the player's rifle kills the level's soldiers, and the whole
 // level is won: into the car, out again, two soldiers shot, into the helicopter, the completed
-// panel and the store's unlock. (Each test runs in a process of its own under ctest, as the game
-// does: a second engine in one process does not hear the soldiers' deaths.)
+// panel and the store's unlock; and a second engine in the same process plays that game again
+// exactly.
 
 #include "app/EngineSetup.h"
+#include "engine/core/Time.h"
 #include "engine/store/StoreSystem.h"
 #include "tests/game/flow/PlayBot.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
 
 namespace dz::test {
 namespace {
@@ -36,16 +40,18 @@ struct ScriptedControls : Controls {
     }
 };
 
-struct TestLevel : ::testing::Test {
+// One game of the test level in an engine of its own.
+struct TestLevelGame {
     ScriptedControls controls;
     PlayBot bot{controls};
     World& world = controls.GetWorld();
 
-    void SetUp() override {
-        ASSERT_TRUE(controls.runtime.Ready());
+    bool Start() {
         EngineStore().OpenTemporary();
-        ASSERT_TRUE(world.LoadSceneNow("data/scenes/mission-test.json"));
+        if (!controls.runtime.Ready() || !world.LoadSceneNow("data/scenes/mission-test.json"))
+            return false;
         bot.Frames(60); // the level places its soldiers
+        return true;
     }
     SoldierHealth& Soldier(const char* name) {
         GameObject* o = world.FindByPath(std::string("Enemies/") + name);
@@ -53,50 +59,87 @@ struct TestLevel : ::testing::Test {
         return *o->GetComponent<SoldierHealth>();
     }
     LevelManager& Level() { return *LevelManager::m_instance; }
+
+    // The whole level by input. Returns the frames at which the soldiers fell and the level
+    // was completed, with the player's health then, to compare one game with another.
+    std::vector<double> Win() {
+        std::vector<double> record;
+        // The car: walk to its right side, face it, look down at it, E.
+        EXPECT_TRUE(bot.WalkTo({-1.6f, -8.0f}, 0.4f, 60 * 10));
+        for (int i = 0; i < 120 && bot.TurnToward(-90.0f, -20.0f) > 1.0f; ++i) {
+        }
+        EXPECT_TRUE(bot.UseWhatIsAhead(120)) << "no use prompt at the car";
+        UseVehicleNew2& car = *world.FindByName("Car")->GetComponent<UseVehicleNew2>();
+        EXPECT_TRUE(car.inCar);
+        EXPECT_TRUE(Level().CurrentLevel()->GetinCar);
+        bot.Frames(40);
+        controls.Hold("E", true); // held past the entry: out again
+        bot.Frames(20);
+        controls.Hold("E", false);
+        bot.Frames(10);
+        EXPECT_FALSE(car.inCar);
+        // Two soldiers.
+        for (const char* name : {"Soldier2", "Soldier1"}) {
+            EXPECT_TRUE(bot.ShootDead(Soldier(name), 60 * 20)) << name;
+            record.push_back(controls.frames);
+        }
+        EXPECT_EQ(Level().KillsStillNeeded(), 0);
+        // The helicopter: walk to its left side, face it, look down at it, E.
+        EXPECT_TRUE(bot.WalkTo({11.0f, 8.7f}, 0.4f, 60 * 20));
+        for (int i = 0; i < 120 && bot.TurnToward(90.0f, -10.0f) > 1.0f; ++i) {
+        }
+        EXPECT_TRUE(bot.UseWhatIsAhead(120)) << "no use prompt at the helicopter";
+        // The chain is met: a second, the fade, the completed panel, the store.
+        for (int i = 0; i < 60 * 10 && LevelManager::m_CurrentPanel != 2; ++i)
+            bot.Frames(1);
+        EXPECT_EQ(LevelManager::m_CurrentPanel, 2) << "the completed panel";
+        EXPECT_TRUE(Level().m_Completed);
+        EXPECT_EQ(EngineStore().GetInt("LevelUnlocked"), 1);
+        record.push_back(controls.frames);
+        const GameObject* player = bot.Player();
+        record.push_back(player ? player->transform.position().x : -1.0);
+        return record;
+    }
+};
+
+struct TestLevel : ::testing::Test {
+    TestLevelGame game;
+    PlayBot& bot = game.bot;
+    void SetUp() override { ASSERT_TRUE(game.Start()); }
 };
 
 TEST_F(TestLevel, ThePlayersRifleKillsTheSoldiers) {
     for (const char* name : {"Soldier1", "Soldier2", "Soldier3"}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(bot.ShootDead(Soldier(name), 60 * 20)) << "still alive after 20 s of shooting";
+        EXPECT_TRUE(bot.ShootDead(game.Soldier(name), 60 * 20)) << "still alive after 20 s of shooting";
     }
-    EXPECT_EQ(Level().m_EnemiesKilled, 3);
-    EXPECT_EQ(Level().KillsStillNeeded(), 0);
+    EXPECT_EQ(game.Level().m_EnemiesKilled, 3);
+    EXPECT_EQ(game.Level().KillsStillNeeded(), 0);
     GameObject* player = bot.Player();
     ASSERT_NE(player, nullptr) << "the player survived";
 }
 
 TEST_F(TestLevel, IsWonByInput) {
-    // The car: walk to its right side, face it, look down at it, E.
-    ASSERT_TRUE(bot.WalkTo({-1.6f, -8.0f}, 0.4f, 60 * 10));
-    for (int i = 0; i < 120 && bot.TurnToward(-90.0f, -20.0f) > 1.0f; ++i) {
+    game.Win();
+    std::printf("won in %.1f s of play\n", game.controls.frames / 60.0);
+}
+
+// The engine's clock and random generator are the process's: a second engine went on with the
+// first one's numbers (its soldiers fought another fight and the player lost it) and started
+// paused when the first was left paused.
+TEST(TestLevelTwice, ASecondEngineInOneProcessPlaysTheSameGame) {
+    std::vector<double> first;
+    {
+        TestLevelGame game;
+        ASSERT_TRUE(game.Start());
+        first = game.Win();
+        game.bot.Tap("Escape"); // left on the pause panel
+        ASSERT_EQ(Time::TimeScale(), 0.0f);
     }
-    ASSERT_TRUE(bot.UseWhatIsAhead(120)) << "no use prompt at the car";
-    UseVehicleNew2& car = *world.FindByName("Car")->GetComponent<UseVehicleNew2>();
-    EXPECT_TRUE(car.inCar);
-    EXPECT_TRUE(Level().CurrentLevel()->GetinCar);
-    bot.Frames(40);
-    controls.Hold("E", true); // held past the entry: out again
-    bot.Frames(20);
-    controls.Hold("E", false);
-    bot.Frames(10);
-    ASSERT_FALSE(car.inCar);
-    // Two soldiers.
-    EXPECT_TRUE(bot.ShootDead(Soldier("Soldier2"), 60 * 20));
-    EXPECT_TRUE(bot.ShootDead(Soldier("Soldier1"), 60 * 20));
-    EXPECT_EQ(Level().KillsStillNeeded(), 0);
-    // The helicopter: walk to its left side, face it, look down at it, E.
-    ASSERT_TRUE(bot.WalkTo({11.0f, 8.7f}, 0.4f, 60 * 20));
-    for (int i = 0; i < 120 && bot.TurnToward(90.0f, -10.0f) > 1.0f; ++i) {
-    }
-    ASSERT_TRUE(bot.UseWhatIsAhead(120)) << "no use prompt at the helicopter";
-    // The chain is met: a second, the fade, the completed panel, the store.
-    for (int i = 0; i < 60 * 10 && LevelManager::m_CurrentPanel != 2; ++i)
-        bot.Frames(1);
-    EXPECT_EQ(LevelManager::m_CurrentPanel, 2) << "the completed panel";
-    EXPECT_TRUE(Level().m_Completed);
-    EXPECT_EQ(EngineStore().GetInt("LevelUnlocked"), 1);
-    std::printf("won in %.1f s of play\n", controls.frames / 60.0);
+    TestLevelGame game;
+    ASSERT_TRUE(game.Start());
+    EXPECT_EQ(Time::FrameCount(), 59) << "the frames count from 0 in each engine";
+    EXPECT_EQ(game.Win(), first);
 }
 
 } // namespace
