@@ -452,8 +452,11 @@ def main():
     # the town must show from the sky.
     env = kit.environment(fog_start=60, fog_end=700)
     env = [o for o in env if o["name"] != "Terrain"] + [terrain()]
+    # Watershed regions, though they bake slower than monotone ones (once; the cache keeps the
+    # mesh): monotone regions over these open fields come out as long slivers with gaps between
+    # them, and paths across the valley went round by the hills.
     nav = {"name": "Navigation", "components": [{"type": "NavMeshSettings", "fields": {
-        "agentRadius": 0.4, "agentHeight": 1.8, "fastPartition": True}}]}
+        "agentRadius": 0.4, "agentHeight": 1.8, "fastPartition": False}}]}
     # Hidden until the last order; then the indicator's one arrow points at it (kind 2).
     heli = {"template": "Helicopter", "name": "Helicopter", "active": False,
             "transform": {"position": list(HELI), "rotation": [0, 90, 0]},

@@ -133,6 +133,18 @@ bool ScriptedInput::SetTouchStick(std::string_view stick, float x, float y) {
     return true;
 }
 
+bool ScriptedInput::SetPadAxis(std::string_view axis, float value) {
+    const auto a = PadAxisFromName(axis);
+    if (!a || !std::isfinite(value)) {
+        Log::Warning("scripted input: cannot set pad axis '" + std::string(axis) + "' to " +
+                     std::to_string(value) + (a ? " (not a finite number)" : " (no such pad axis)"));
+        return false;
+    }
+    const bool trigger = *a == PadAxis::LeftTrigger || *a == PadAxis::RightTrigger;
+    padAxes[static_cast<size_t>(*a)] = std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+    return true;
+}
+
 void ScriptedInput::SetMousePosition(float x, float y) {
     if (std::isfinite(x) && std::isfinite(y))
         mousePosition = {x, y};
@@ -171,6 +183,7 @@ void ScriptedInput::ReleaseAll() {
     once = Holds{};
     axes.clear();
     sticks.clear();
+    padAxes = {};
     for (auto& [id, p] : fingers)
         TouchUp(id);
 }
@@ -178,6 +191,7 @@ void ScriptedInput::ReleaseAll() {
 void ScriptedInput::Sample(RawInput& out, const InputMap&) {
     out.keys = held.keys | once.keys;
     out.padElements = held.pad | once.pad;
+    out.padAxes = padAxes;
     for (size_t i = 0; i < out.buttons.size(); ++i)
         out.buttons[i] =
             (i < held.buttons.size() && held.buttons[i]) || (i < once.buttons.size() && once.buttons[i]);

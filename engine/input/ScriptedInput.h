@@ -7,6 +7,7 @@
 
 #include "engine/input/InputSource.h"
 
+#include <array>
 #include <bitset>
 #include <map>
 #include <optional>
@@ -33,6 +34,9 @@ public:
     bool SetTouchStick(std::string_view stick, float x, float y);
     using StickResolver = bool (*)(std::string_view path, float x, float y);
     static void SetStickResolver(StickResolver resolver);
+    // A pad stick or trigger as the pad reports it (sticks -1..1 with Y down, triggers 0..1) until
+    // changed; false, and logged, for a name that is no pad axis ("LeftX", "RightTrigger", ...).
+    bool SetPadAxis(std::string_view axis, float value);
 
     // The mouse: position (pixels from the bottom-left), movement and wheel for the next frame.
     void SetMousePosition(float x, float y);
@@ -67,6 +71,7 @@ private:
     Holds held, once;
     std::vector<std::optional<float>> axes;
     std::vector<std::optional<glm::vec2>> sticks;
+    std::array<float, kPadAxisCount> padAxes{};
     glm::vec2 mousePosition{0.0f}, mouseDelta{0.0f};
     float wheel = 0.0f;
     std::string text;

@@ -207,6 +207,37 @@ TEST_F(InputFixture, TouchStickReadsItsDeflectionPastTheDeadZone) {
     EXPECT_NEAR(Input::GetAxis("Vertical"), 1.0f, 1e-5f);
 }
 
+// A scripted pad reads as a real one: the left stick through its dead zone, its Y inverted
+// (pads report down as positive), the right stick as a turn rate, a trigger past the threshold as
+// its button too, all held until changed.
+TEST_F(InputFixture, ScriptedPadAxesReadAsThePadsSticksAndTriggers) {
+    ASSERT_TRUE(script.SetPadAxis("LeftX", 0.595f));
+    ASSERT_TRUE(script.SetPadAxis("LeftY", -1.0f));
+    ASSERT_TRUE(script.SetPadAxis("RightX", 2.0f)); // clamped to full deflection
+    ASSERT_TRUE(script.SetPadAxis("RightTrigger", 0.8f));
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), 0.5f, 1e-4f) << "(0.595 - 0.19) / 0.81";
+    EXPECT_NEAR(Input::GetAxis("Vertical"), 1.0f, 1e-5f) << "stick pushed up walks forward";
+    EXPECT_NEAR(Input::GetAxis("Mouse X"), 60.0f * static_cast<float>(kDt), 1e-4f);
+    EXPECT_NEAR(Input::GetAxis("Throttle"), (0.8f - 0.19f) / 0.81f, 1e-4f) << "through the same dead zone";
+    EXPECT_TRUE(Input::GetButton("Fire1")) << "the trigger pulled past the threshold fires";
+    Frame();
+    EXPECT_NEAR(Input::GetAxis("Vertical"), 1.0f, 1e-5f) << "held until changed";
+    script.SetPadAxis("LeftY", 0.1f); // inside the dead zone
+    script.SetPadAxis("RightTrigger", 0.3f);
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+    EXPECT_FALSE(Input::GetButton("Fire1"));
+    LogCapture capture;
+    EXPECT_FALSE(script.SetPadAxis("Wheel", 1.0f));
+    EXPECT_FALSE(script.SetPadAxis("LeftX", NAN));
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 2);
+    script.ReleaseAll();
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(Input::GetAxis("Throttle"), 0.0f);
+}
+
 TEST_F(InputFixture, MouseAxesAreMovementTimesSensitivityAtAnyFrameRate) {
     input.SetCursorLocked(true); // mouse look reads the movement only with the cursor locked
     script.MoveMouse(40.0f, -25.0f);

@@ -1,0 +1,238 @@
+// Levels 1 to 4 of the mission map won by input alone, each in a process of its own (ctest runs
+// one entry per level): a careful player (MissionBot) reads the world as a player reads the
+// screen and answers with keys and mouse, a pad or the touch controls, never setting a field.
+// It drops or starts on foot, takes the level's car up a road, gets out short of the fight,
+// shoots the whole group with its own rifle, walks to the helicopter that shows once the last
+// soldier falls and gets in; the completed panel shows, and the store holds the pay-out and the
+// next level unlocked. A level a careful player cannot win (a soldier that cannot be reached or
+// seen, a car that cannot get through) fails here.
+
+#include "app/EngineSetup.h"
+#include "engine/input/Input.h"
+#include "engine/store/StoreSystem.h"
+#include "engine/ui/TouchControls.h"
+#include "game/weapons/TrainingRifle.h"
+#include "tests/game/flow/MissionBot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+namespace dz::test {
+namespace {
+
+enum class Device { KeysAndMouse, Pad, Touch };
+
+// One device's way of playing: keys and the mouse (the cursor locked for mouse look), a pad (its
+// sticks for walking, driving and looking, its buttons for the rest) or the touch screen (the
+// on-screen stick of the control set in use, drags on the look area, the on-screen buttons).
+struct DeviceControls : Controls {
+    explicit DeviceControls(Device d) : device(d) {}
+
+    EngineRuntime runtime{EngineOptions{true, nullptr}};
+    ScriptedInput& input = runtime.Input().Script();
+    Device device;
+    std::set<std::string> moving; // W, A, S, D as held on a stick
+    glm::vec2 stick{0.0f};
+    bool inCar = false;
+
+    World& GetWorld() override { return runtime.GetWorld(); }
+
+    static float PadDeflection(float axis) {
+        // The inverse of the dead zone's rescaling, so the stick reads exactly `axis`.
+        if (std::fabs(axis) < 1e-4f)
+            return 0.0f;
+        return std::copysign(0.19f + 0.81f * std::min(std::fabs(axis), 1.0f), axis);
+    }
+    void Look(float x, float y) override {
+        switch (device) {
+        case Device::KeysAndMouse:
+            input.MoveMouse(x * 10.0f, y * 10.0f); // sensitivity 0.1 per pixel
+            break;
+        case Device::Pad: // a turn rate of 60 a second at full deflection: one unit a frame
+            input.SetPadAxis("RightX", PadDeflection(x));
+            input.SetPadAxis("RightY", -PadDeflection(y));
+            break;
+        case Device::Touch:
+            runtime.Input().AddTouchDrag(runtime.Input().Map().TouchStickIndex("Look"),
+                                         {x * 10.0f, y * 10.0f});
+            break;
+        }
+    }
+    void Hold(const std::string& key, bool held) override {
+        if (device != Device::KeysAndMouse && (key == "W" || key == "A" || key == "S" || key == "D")) {
+            held ? (void)moving.insert(key) : (void)moving.erase(key);
+            stick = {float(moving.count("D")) - float(moving.count("A")),
+                     float(moving.count("W")) - float(moving.count("S"))};
+            PushStick();
+            return;
+        }
+        const std::string name = Named(key);
+        if (held)
+            input.Hold(name);
+        else
+            input.Release(name);
+    }
+    std::string Named(const std::string& key) const {
+        static const std::map<std::string, std::pair<std::string, std::string>> names = {
+            {"Mouse0", {"pad.RightTrigger", "FireButton"}},
+            {"E", {"pad.DPadUp", "UseButton"}},
+            {"R", {"pad.X", "ReloadButton"}},
+            {"Space", {"pad.A", "JumpButton"}},
+            {"C", {"pad.B", "CrouchButton"}}};
+        const auto it = names.find(key);
+        if (device == Device::KeysAndMouse || it == names.end())
+            return key;
+        return device == Device::Pad ? it->second.first : it->second.second;
+    }
+    void PushStick() {
+        if (device == Device::Pad) {
+            input.SetPadAxis("LeftX", stick.x);
+            input.SetPadAxis("LeftY", -stick.y); // a pad reports up as negative
+        } else if (device == Device::Touch) {
+            // A thumb on the stick of the set on screen, the driving set's in a car (both feed the
+            // same stick: the other is let go first).
+            Thumb(inCar ? kWalk : kSteer, glm::vec2(0.0f));
+            Thumb(inCar ? kSteer : kWalk, stick);
+        }
+    }
+    // What a player does first: a mouse player's click takes the cursor for mouse look; a touch
+    // player's tap on the screen brings the on-screen controls up.
+    void Begin() {
+        if (device == Device::KeysAndMouse)
+            runtime.Input().SetCursorLocked(true);
+        if (device == Device::Touch) {
+            input.TouchDown(1, 640.0f, 300.0f);
+            Frame();
+            input.TouchUp(1);
+            Frame();
+            ASSERT_TRUE(runtime.Input().TouchControlsShown());
+        }
+    }
+    void Thumb(const char* path, glm::vec2 d) {
+        GameObject* o = GetWorld().FindByPath(path);
+        Ref<TouchJoystick> joystick = o ? o->GetComponent<TouchJoystick>() : nullptr;
+        ASSERT_TRUE(joystick) << "no touch stick at " << path;
+        joystick->SetDeflection(d);
+    }
+    void Frame() override {
+        runtime.GetWorld().RunFrame(1.0 / 60.0);
+        if (device == Device::Pad)
+            Look(0.0f, 0.0f); // the right stick springs back
+        std::vector<UseVehicleNew2*> cars;
+        runtime.GetWorld().FindComponents(cars);
+        const bool now = std::any_of(cars.begin(), cars.end(), [](UseVehicleNew2* u) { return u->inCar; });
+        if (now != inCar) {
+            inCar = now;
+            PushStick();
+        }
+    }
+    static constexpr const char* kWalk = "TouchControls/OnFoot/Joystick";
+    static constexpr const char* kSteer = "TouchControls/OnFoot/Steering/Steer";
+};
+
+// Where each level's car is driven, to where the player gets out short of the fight.
+const std::vector<glm::vec2>& Road(int level) {
+    static const std::vector<std::vector<glm::vec2>> roads = {
+        {},
+        // The west compound from the south-west corner of the valley: up the field.
+        {{-96.0f, -30.0f}, {-96.0f, -12.0f}},
+        // The drop east of the town, north to the cross road and west along it.
+        {{96.0f, 20.0f}, {92.0f, 24.0f}},
+        // The north edge of the valley, west toward the container park.
+        {{40.0f, 96.0f}},
+        // The town from the south-west: north toward the cross road.
+        {{-36.0f, -12.0f}, {-36.0f, 2.0f}},
+    };
+    return roads.at(static_cast<size_t>(level));
+}
+
+std::string DeviceName(Device d) {
+    return d == Device::KeysAndMouse ? "KeysAndMouse" : d == Device::Pad ? "Pad" : "Touch";
+}
+
+class MissionLevel : public ::testing::TestWithParam<std::tuple<int, Device>> {};
+
+TEST_P(MissionLevel, IsWonByACarefulPlayerOnInputAlone) {
+    const struct {
+        int level;
+        Device device;
+    } play{std::get<0>(GetParam()), std::get<1>(GetParam())};
+    const std::string group = "Group" + std::to_string(play.level);
+    DeviceControls controls(play.device);
+    ASSERT_TRUE(controls.runtime.Ready());
+    World& world = controls.GetWorld();
+    KeyValueStore& store = EngineStore();
+    store.OpenTemporary();
+    store.SetInt("SelectedLevel", play.level);
+    store.SetInt("LevelUnlocked", play.level);
+    ASSERT_TRUE(world.LoadSceneNow("data/scenes/mission.json"));
+    MissionBot bot(controls);
+    controls.Begin();
+    bot.verbose = true;
+    bot.Step(40); // the level places the player and wakes its group
+    LevelManager& manager = *LevelManager::m_instance;
+    Levels& level = *manager.CurrentLevel();
+    GameObject* soldiers = bot.Find(group);
+    ASSERT_NE(soldiers, nullptr);
+    ASSERT_TRUE(soldiers->activeInHierarchy());
+    const int kills = level.EnemyKills;
+
+    if (level.FlyAnimation) {
+        ASSERT_TRUE(bot.Drop(60 * 60)) << "never landed";
+        EXPECT_TRUE(level.Parashot) << "the canopy did not open";
+    }
+    GameObject* car = bot.Find(group + "/Car");
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(bot.BoardCar(*car)) << "could not get into the car at " << car->transform.position().x << ", "
+                                    << car->transform.position().z;
+    EXPECT_TRUE(level.GetinCar);
+    ASSERT_TRUE(bot.Drive(*car, Road(play.level), 60 * 60)) << "the car did not get through";
+
+    const bool won = bot.Fight(
+        *soldiers, kills, [&] { return manager.m_EnemiesKilled; }, 60 * 60 * 4);
+    std::printf("fight over at %.1f s: %d of %d down, %.0f hit points left\n", bot.frames / 60.0,
+                manager.m_EnemiesKilled, kills, bot.Health());
+    {
+        std::vector<SoldierAgent*> agents;
+        soldiers->GetComponentsInChildren(agents, true);
+        int shots = 0, onTarget = 0, engaged = 0;
+        for (SoldierAgent* a : agents)
+            shots += a->shotsFired, onTarget += a->shotsOnTarget, engaged += a->noticedTime >= 0.0;
+        std::printf("the group fired %d shots, %d on the player; %d of %zu noticed him\n", shots, onTarget,
+                    engaged, agents.size());
+    }
+    ASSERT_TRUE(won) << manager.m_EnemiesKilled << " of " << kills << " soldiers down";
+    EXPECT_TRUE(level.GoCity);
+    GameObject* heli = bot.Find("Helicopter/HeliBody");
+    ASSERT_NE(heli, nullptr);
+    bot.Step(10);
+    ASSERT_TRUE(heli->activeInHierarchy()) << "the helicopter does not show after the last kill";
+    ASSERT_TRUE(bot.BoardHelicopter(*heli)) << "could not get into the helicopter";
+    for (int i = 0; i < 60 * 12 && LevelManager::m_CurrentPanel != LevelManager::kPanelCompleted; ++i)
+        bot.Step(1);
+    std::printf("level %d won in %.1f s of play\n", play.level, bot.frames / 60.0);
+    EXPECT_EQ(LevelManager::m_CurrentPanel, LevelManager::kPanelCompleted);
+    EXPECT_TRUE(manager.m_Completed);
+    EXPECT_FALSE(manager.m_Failed);
+    const TrainingRifle* rifle = world.FindComponent<TrainingRifle>(true).Get();
+    ASSERT_NE(rifle, nullptr);
+    EXPECT_GE(rifle->hits, kills) << "the soldiers fell to the player's rifle";
+    EXPECT_EQ(store.GetInt("SelectedLevel"), play.level);
+    EXPECT_EQ(store.GetInt("LevelUnlocked"), play.level + 1);
+    EXPECT_EQ(store.GetInt64("TotalCash"), 200);
+    EXPECT_EQ(store.GetInt64("TotalGold"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(MissionMap, MissionLevel,
+                         ::testing::Combine(::testing::Values(1, 2, 3, 4),
+                                            ::testing::Values(Device::KeysAndMouse, Device::Pad,
+                                                              Device::Touch)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Device>>& info) {
+                             return "Level" + std::to_string(std::get<0>(info.param)) + "With" +
+                                    DeviceName(std::get<1>(info.param));
+                         });
+
+} // namespace
+} // namespace dz::test
