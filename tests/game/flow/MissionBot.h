@@ -30,7 +30,8 @@ public:
     MissionBot(const MissionBot&) = delete;
     MissionBot& operator=(const MissionBot&) = delete;
 
-    int frames = 0; // frames run through this bot's own loops, for the log
+    int frames = 0;          // frames run through this bot's own loops, for the log
+    int reactionFrames = 20; // in sight this long before the first shot at a soldier
     bool verbose = false;
 
     GameObject* Find(const std::string& path) { return W().FindByPath(path); }
@@ -193,9 +194,11 @@ public:
                 return true;
         return false;
     }
-    // The first of the soldier's head, chest and hips a ray from the eye reaches, if any.
+    // The first of the soldier's chest, head and hips a ray from the eye reaches, if any.
     std::optional<glm::vec3> SeenPart(SoldierHealth& s, float range) {
-        const glm::vec3 eye = Eye()->position();
+        return SeenPart(s, range, Eye()->position());
+    }
+    std::optional<glm::vec3> SeenPart(SoldierHealth& s, float range, const glm::vec3& eye) {
         Ref<SoldierAgent> agent = s.gameObject().GetComponent<SoldierAgent>();
         const glm::vec3 feet = s.transform().position();
         const float up = agent && agent->crouched ? 0.62f : 1.0f;
@@ -225,8 +228,9 @@ public:
     // A place on the ground the soldier can be seen from, the nearest to the player by the way
     // there: round it at growing distances, where the mesh lets the player stand and a ray from
     // a standing eye reaches its body (a window, a doorway, round a corner).
-    std::optional<glm::vec3> Vantage(SoldierHealth& s) {
+    std::optional<glm::vec3> Vantage(SoldierHealth& s, const std::vector<glm::vec3>& tried) {
         const glm::vec3 at = s.transform().position();
+        const glm::vec3 eyeHeight{0.0f, Eye()->position().y - Feet().y, 0.0f};
         std::optional<glm::vec3> best;
         float bestWay = 1e9f;
         for (const float r : {3.0f, 6.0f, 10.0f, 16.0f, 24.0f}) {
@@ -237,11 +241,9 @@ public:
                 if (way.empty() ||
                     glm::length(glm::vec2(way.back().x - spot.x, way.back().z - spot.z)) > 0.5f)
                     continue;
-                const glm::vec3 eye = way.back() + glm::vec3(0.0f, 1.7f, 0.0f);
-                const glm::vec3 chest = at + glm::vec3(0.0f, 1.2f, 0.0f);
-                RaycastHit hit;
-                if (!Physics::Linecast(eye, chest + glm::normalize(chest - eye) * 0.3f, &hit) ||
-                    !hit.gameObject || !Under(hit.gameObject.Get(), s.gameObject()))
+                if (std::any_of(tried.begin(), tried.end(),
+                                [&](const glm::vec3& t) { return glm::length(t - way.back()) < 1.5f; }) ||
+                    !SeenPart(s, 60.0f, way.back() + eyeHeight))
                     continue;
                 float way2 = 0.0f;
                 for (size_t i = 1; i < way.size(); ++i)
@@ -264,14 +266,25 @@ public:
                 crouched = on;
             }
         };
-        for (int i = 0; i < maxFrames && Alive() && killed() < kills; ++i) {
+        SoldierHealth* sighted = nullptr;
+        int sightedFor = 0;
+        std::vector<glm::vec3> tried; // places gone to for a sight of a soldier, since the last kill
+        int killedBefore = killed();
+        glm::vec3 told{1e9f}; // where the log last said the player was going
+        for (const int end = frames + maxFrames; frames < end && Alive() && killed() < kills;) {
             const std::optional<Target> t = NearestSeen(group, 75.0f);
+            if (killed() != killedBefore)
+                tried.clear(), killedBefore = killed();
             if (t) {
                 crouch(false);
+                sightedFor = t->soldier == sighted ? sightedFor + 1 : 0;
+                sighted = t->soldier;
                 const glm::vec3 d = t->point - Eye()->position();
                 const float err = TurnToward(HeadingOf(d), PitchOf(d));
                 ++frames;
-                const bool onTarget = err < std::max(0.6f, 25.0f / t->distance);
+                // A player takes a moment to see a soldier and bring the sights onto him.
+                const bool onTarget =
+                    sightedFor >= reactionFrames && err < std::max(0.6f, 25.0f / t->distance);
                 if (onTarget != firing)
                     Hold("Mouse0", firing = onTarget);
                 continue;
@@ -292,12 +305,19 @@ public:
                 return glm::length(a->transform().position() - Feet()) <
                        glm::length(b->transform().position() - Feet());
             });
-            const glm::vec3 to = Vantage(*nearest).value_or(nearest->transform().position());
-            if (verbose)
+            // Somewhere it shows from, not tried already (a soldier who crouched or moved since).
+            const std::optional<glm::vec3> spot = Vantage(*nearest, tried);
+            if (spot)
+                tried.push_back(*spot);
+            else
+                tried.clear();
+            const glm::vec3 to = spot.value_or(nearest->transform().position());
+            const glm::vec3 lastTold = told;
+            told = to;
+            if (verbose && glm::length(to - lastTold) > 0.5f)
                 std::printf("%6.1f s: hp %.0f, %d down, to (%.1f, %.1f) for %s\n", frames / 60.0, Health(),
                             killed(), to.x, to.z, nearest->gameObject().Path().c_str());
             WalkPath({to.x, to.z}, 1.0f, 60 * 6, [&] { return NearestSeen(group, 60.0f).has_value(); });
-            i += 60;
         }
         if (firing)
             Hold("Mouse0", false);

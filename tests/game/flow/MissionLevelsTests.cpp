@@ -151,6 +151,9 @@ const std::vector<glm::vec2>& Road(int level) {
 std::string DeviceName(Device d) {
     return d == Device::KeysAndMouse ? "KeysAndMouse" : d == Device::Pad ? "Pad" : "Touch";
 }
+void PrintTo(Device d, std::ostream* os) {
+    *os << DeviceName(d);
+}
 
 class MissionLevel : public ::testing::TestWithParam<std::tuple<int, Device>> {};
 
