@@ -7,8 +7,9 @@
 //   with a score object taking the hit feedback), as one frame's worth. Target: under 0.3 ms on
 //   one core.
 // - RagdollDeaths: 200 zombies of the game's template standing on the ground, all killed in one
-//   frame; the time is that frame (200 deaths into ragdolls of 11 bodies each, then the frame with
-//   its physics step) and the frame after it. Target: under 8 ms on 2 cores.
+//   frame; the times are the frame before (200 living zombies), that frame (200 deaths, within the
+//   ragdoll budget into jointed ragdolls of 11 bodies, past it into rigid corpses, then the frame
+//   with its physics step) and the frame after it. Target: under 8 ms on 2 cores.
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/SceneLoader.h"
@@ -85,7 +86,7 @@ std::unique_ptr<World> ZombieField(int count) {
 
 void RagdollDeaths(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    double deathFrame = 0, deaths = 0, nextFrame = 0;
+    double aliveFrame = 0, deathFrame = 0, deaths = 0, nextFrame = 0;
     int64_t runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -94,12 +95,14 @@ void RagdollDeaths(benchmark::State& state) {
             state.SkipWithError("the zombie template did not load (run from the repository)");
             return;
         }
-        for (int f = 0; f < 10; ++f)
+        for (int f = 0; f < 9; ++f)
             world->RunFrame(kDt);
         std::vector<GameObject*> spines;
         for (int i = 0; i < count; ++i)
             spines.push_back(world->FindByPath("Zombie" + std::to_string(i) + "/Hips/Spine"));
         state.ResumeTiming();
+        const auto tAlive = std::chrono::steady_clock::now();
+        world->RunFrame(kDt);
         const auto t0 = std::chrono::steady_clock::now();
         for (GameObject* s : spines)
             SendDamage(*s, MessageArg(1000.0f));
@@ -109,6 +112,7 @@ void RagdollDeaths(benchmark::State& state) {
         world->RunFrame(kDt);
         const auto t2 = std::chrono::steady_clock::now();
         state.PauseTiming();
+        aliveFrame += std::chrono::duration<double, std::milli>(t0 - tAlive).count();
         deathFrame += std::chrono::duration<double, std::milli>(t1 - t0).count();
         deaths += std::chrono::duration<double, std::milli>(tKilled - t0).count();
         nextFrame += std::chrono::duration<double, std::milli>(t2 - t1).count();
@@ -116,6 +120,7 @@ void RagdollDeaths(benchmark::State& state) {
         world.reset();
         state.ResumeTiming();
     }
+    state.counters["alive_frame_ms"] = aliveFrame / static_cast<double>(runs);
     state.counters["death_frame_ms"] = deathFrame / static_cast<double>(runs);
     state.counters["deaths_ms"] = deaths / static_cast<double>(runs);
     state.counters["next_frame_ms"] = nextFrame / static_cast<double>(runs);

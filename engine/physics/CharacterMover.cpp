@@ -67,11 +67,19 @@ void CharacterMover::Rebuild() {
     d.minMoveDistance = minMoveDistance;
     d.layer = gameObject().layer();
     d.user = UserValue();
+    d.group = group;
     id.value = system->Backend().CreateMover(d);
     Remember();
     appliedSettings = {slopeLimit, stepOffset, skinWidth, minMoveDistance};
     applied.layer = d.layer;
     seenVersion = transform().Version();
+}
+
+void CharacterMover::SetCollisionGroup(uint64_t g) {
+    group = g;
+    if (id && system) {
+        system->Backend().SetMoverGroup(id.value, g);
+    }
 }
 
 void CharacterMover::ApplyShape() {

@@ -27,6 +27,8 @@ public:
     bool isGrounded() const;
     uint8_t collisionFlags() const;
     glm::vec3 velocity() const; // the last move's displacement / its frame time
+    // As Rigidbody::SetCollisionGroup: the capsule never meets bodies of its group (its own bones).
+    void SetCollisionGroup(uint64_t group);
 
     void OnEnable() override;
     static void Reflect(TypeBuilder<CharacterMover>& t);
@@ -43,6 +45,7 @@ private:
     void ApplyShape();
     uint64_t seenVersion = 0;
     float fallSpeed = 0.0f; // SimpleMove's own gravity
+    uint64_t group = 0;
     struct Settings {
         float slope = 45, step = 0.3f, skin = 0.08f, minMove = 0.001f;
     } appliedSettings;

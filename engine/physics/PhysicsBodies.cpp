@@ -554,6 +554,22 @@ void PhysicsWorld::SetBodyLayer(BodyId id, int layer) {
     impl->RefreshPairs(b->rb.get());
 }
 
+void PhysicsWorld::SetBodyGroup(BodyId id, uint64_t group) {
+    DZ_BODY();
+    if (b->desc.group == group) {
+        return;
+    }
+    b->desc.group = group;
+    if (b->inWorld) {
+        impl->RefilterPairs(b->rb.get());
+    }
+    for (ColliderRec* c : b->colliders) {
+        if (c->inWorld && c->object) {
+            impl->RefilterPairs(c->object.get());
+        }
+    }
+}
+
 uint64_t PhysicsWorld::BodyUser(BodyId id) const {
     DZ_BODY(0);
     return b->desc.user;

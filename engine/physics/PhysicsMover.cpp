@@ -36,9 +36,11 @@ struct Candidates : btBroadphaseAabbCallback {
             return true;
         }
         Endpoint e;
+        uint64_t group = 0;
         switch (o->getUserIndex()) {
         case kKindCollider:
             e.collider = static_cast<ColliderRec*>(o->getUserPointer());
+            group = e.collider->body ? e.collider->body->desc.group : 0;
             break;
         case kKindBody: {
             const auto* b = static_cast<const BodyRec*>(o->getUserPointer());
@@ -46,13 +48,18 @@ struct Candidates : btBroadphaseAabbCallback {
                 return true; // a body with no solid collider
             }
             e.collider = b->children[0];
+            group = b->desc.group;
             break;
         }
         case kKindMover:
             e.mover = static_cast<MoverRec*>(o->getUserPointer());
+            group = e.mover->desc.group;
             break;
         default:
             return true;
+        }
+        if (group != 0 && group == self->desc.group) {
+            return true; // its own figure's bones
         }
         if (!impl->ignored.empty()) {
             Endpoint me{nullptr, const_cast<MoverRec*>(self)};
@@ -630,6 +637,17 @@ void PhysicsWorld::SetMoverLayer(MoverId id, int layer) {
     m->desc.layer = layer;
     if (m->inWorld) {
         impl->RefreshPairs(m->object.get());
+    }
+}
+
+void PhysicsWorld::SetMoverGroup(MoverId id, uint64_t group) {
+    DZ_MOVER();
+    if (m->desc.group == group) {
+        return;
+    }
+    m->desc.group = group;
+    if (m->inWorld) {
+        impl->RefilterPairs(m->object.get());
     }
 }
 

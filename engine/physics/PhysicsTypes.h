@@ -77,6 +77,9 @@ struct BodyDesc {
     glm::vec3 centerOfMass{0.0f};
     int layer = 0;
     uint64_t user = 0;
+    // Bodies sharing a non-zero group never meet, solid or trigger: the bones of one figure,
+    // whose pieces overlap at every joint and would otherwise touch each other all the time.
+    uint64_t group = 0;
 };
 
 struct QueryFilter {

@@ -112,6 +112,7 @@ bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, 
     auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
     struct Info {
         BodyRec* body = nullptr;
+        uint64_t group = 0;
         bool trigger = false, dynamic = false, mover = false;
     };
     auto info = [](btCollisionObject* o) {
@@ -130,14 +131,18 @@ bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, 
         }
         case kKindMover:
             i.mover = true;
+            i.group = static_cast<MoverRec*>(o->getUserPointer())->desc.group;
             break;
         default:
             break;
         }
+        if (i.body) {
+            i.group = i.body->desc.group;
+        }
         return i;
     };
     Info a = info(o0), b = info(o1);
-    if (a.body && a.body == b.body) {
+    if ((a.body && a.body == b.body) || (a.group != 0 && a.group == b.group)) {
         return false;
     }
     bool ok;

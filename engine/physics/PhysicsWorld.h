@@ -25,6 +25,8 @@ struct MoverDesc {
     int layer = 0;
     bool enabled = true;
     uint64_t user = 0;
+    // As BodyDesc::group: a figure's walking capsule never meets (nor passes through) its own bones.
+    uint64_t group = 0;
 };
 
 enum MoverFlags : uint8_t { kMoverNone = 0, kMoverSides = 1, kMoverAbove = 2, kMoverBelow = 4 };
@@ -105,6 +107,8 @@ public:
     void SetNeverSleep(BodyId id, bool on);
     // The layer its solid colliders meet others on (each collider keeps its own for queries).
     void SetBodyLayer(BodyId id, int layer);
+    // See BodyDesc::group; the body's pairs and its triggers' are filtered again at once.
+    void SetBodyGroup(BodyId id, uint64_t group);
     uint64_t BodyUser(BodyId id) const;
 
     // Colliders.
@@ -148,6 +152,7 @@ public:
                           float minMoveDistance);
     void SetMoverEnabled(MoverId id, bool enabled);
     void SetMoverLayer(MoverId id, int layer);
+    void SetMoverGroup(MoverId id, uint64_t group);
     const MoverDesc& MoverSettings(MoverId id) const;
     // Moves by displacement over frameTime seconds, sliding along what it hits; returns the flags.
     // Without keepHits the move's hits are not recorded (LastMoveHits is then empty): nobody

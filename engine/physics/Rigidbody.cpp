@@ -72,6 +72,7 @@ void Rigidbody::OnEnable() {
     d.centerOfMass = centerOfMass;
     d.layer = gameObject().layer();
     d.user = UserValue();
+    d.group = group;
     id.value = system->Backend().CreateBody(d);
     if (!id) {
         Log::Warning("physics: " + gameObject().Path() + ": Rigidbody has bad values; it is left out");
@@ -260,6 +261,11 @@ void Rigidbody::SetCenterOfMass(const glm::vec3& local) {
     system->Backend().SetCenterOfMass(id.value, local);
     applied.automatic = false;
     applied.com = local;
+}
+void Rigidbody::SetCollisionGroup(uint64_t g) {
+    group = g;
+    DZ_LIVE();
+    system->Backend().SetBodyGroup(id.value, g);
 }
 void Rigidbody::AddForce(const glm::vec3& f, ForceMode mode) {
     DZ_LIVE();

@@ -45,6 +45,9 @@ public:
     void SetMass(float kg);
     void SetFreezeRotation(bool all);
     void SetCenterOfMass(const glm::vec3& local);
+    // Bodies sharing a non-zero group never meet (a figure's bones); 0, the default, meets all.
+    void SetCollisionGroup(uint64_t group);
+    uint64_t collisionGroup() const { return group; }
 
     void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
     void AddRelativeForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
@@ -87,6 +90,7 @@ private:
     glm::vec3 lastPosition{0.0f}, stepPosition{0.0f};
     glm::quat lastRotation{1, 0, 0, 0}, stepRotation{1, 0, 0, 0};
     bool havePoses = false;
+    uint64_t group = 0;
     struct Applied {
         float mass = 1, drag = 0, angularDrag = 0.05f;
         bool useGravity = true, isKinematic = false, fx = false, fy = false, fz = false, neverSleep = false;

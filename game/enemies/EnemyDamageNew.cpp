@@ -10,7 +10,11 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/Messages.h"
 #include "game/enemies/ManagerScore.h"
+#include "game/enemies/RagdollBudget.h"
 
+#include <glm/geometric.hpp>
+
+#include <algorithm>
 #include <vector>
 
 namespace dz {
@@ -19,6 +23,11 @@ namespace {
 // Colliders on objects of this name stay solid while the zombie lives.
 constexpr std::string_view kAlwaysSolid = "HumanRagdoll";
 constexpr double kEffectToRemoval = 0.05; // s between the destroy effect and the removal
+// How fast a rigid corpse starts to topple, rad/s: enough to go over its feet at once, as a
+// figure whose knees gave way would.
+constexpr float kToppleRate = 1.5f;
+// Slower than this (units/s, along the ground) a corpse falls backwards, as if struck from ahead.
+constexpr float kFallAlongMotion = 0.5f;
 
 // The body's colliders, without the character mover: it is the walking capsule, not a bone.
 bool IsBodyCollider(Collider& c) {
@@ -53,10 +62,16 @@ void EnemyDamageNew::OnCreate() {
     previous = transform().position();
     std::vector<Rigidbody*> bodies;
     gameObject().GetComponentsInChildren<Rigidbody>(bodies, true);
+    // The bones overlap at every joint: as one group they never meet each other, alive or dead.
+    const uint64_t figure = PackHandle(gameObject().GetHandle());
     for (Rigidbody* b : bodies) {
+        b->SetCollisionGroup(figure);
         b->SetKinematic(true);
         b->SetUseGravity(false);
     }
+    // Nor does its walking capsule, which stands inside them.
+    if (Ref<CharacterMover> mover = GetComponent<CharacterMover>())
+        mover->SetCollisionGroup(figure);
     std::vector<Collider*> colliders;
     BodyColliders(gameObject(), colliders);
     for (Collider* c : colliders)
@@ -116,12 +131,16 @@ void EnemyDamageNew::KillZombie() {
             bodies.push_back(body);
         }
     }
-    for (Collider* c : colliders)
-        c->SetTrigger(false);
-    for (Rigidbody* b : bodies) {
-        b->SetKinematic(false);
-        b->SetUseGravity(true);
-        b->SetVelocity(vel);
+    if (RagdollBudget::TakeJointed(*this)) {
+        for (Collider* c : colliders)
+            c->SetTrigger(false);
+        for (Rigidbody* b : bodies) {
+            b->SetKinematic(false);
+            b->SetUseGravity(true);
+            b->SetVelocity(vel);
+        }
+    } else {
+        BecomeRigidCorpse(colliders, bodies);
     }
     // Behaviours are the components that run every frame (this one, the AI, the path follower);
     // the bodies, colliders, renderers and sounds of the ragdoll stay on.
@@ -131,6 +150,58 @@ void EnemyDamageNew::KillZombie() {
     if (Ref<AudioSource> source = GetComponent<AudioSource>())
         source->loop = false;
     StartRoutine(DestroyRagdoll()); // runs on although this component is now off
+}
+
+// Past the ragdoll budget: the figure stays as it stands (bones kinematic, their triggers still
+// taking hits) and rides on one body at its root, a box around its pieces. The bones are one
+// group with that body, so its box never meets their triggers.
+void EnemyDamageNew::BecomeRigidCorpse(const std::vector<Collider*>& colliders,
+                                       const std::vector<Rigidbody*>& bodies) {
+    GameObject& self = gameObject();
+    const Transform& root = transform();
+    glm::vec3 lo(0.0f), hi(0.0f);
+    bool any = false;
+    for (Collider* c : colliders) {
+        const Aabb box = c->bounds();
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 world(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                                  corner & 4 ? box.max.z : box.min.z);
+            const glm::vec3 local = root.InverseTransformPoint(world);
+            lo = any ? glm::min(lo, local) : local;
+            hi = any ? glm::max(hi, local) : local;
+            any = true;
+        }
+    }
+    float mass = 0.0f;
+    uint64_t figure = 0;
+    for (Rigidbody* b : bodies) {
+        mass += b->mass;
+        figure = b->collisionGroup();
+    }
+    auto* body = self.AddComponent<Rigidbody>();
+    if (!body)
+        return;
+    body->SetCollisionGroup(figure);
+    body->SetMass(mass > 0.0f ? mass : 1.0f);
+    body->drag = bodies.empty() ? 0.05f : bodies.front()->drag;
+    body->angularDrag = bodies.empty() ? 0.6f : bodies.front()->angularDrag;
+    if (any) {
+        auto* box = self.AddComponent<BoxCollider>();
+        if (box) {
+            box->center = (lo + hi) * 0.5f;
+            box->size = glm::max(hi - lo, glm::vec3(0.02f));
+            box->Rebuild();
+        }
+    }
+    body->SetVelocity(vel);
+    // Falls the way it went, or backwards when it stood.
+    glm::vec3 along(vel.x, 0.0f, vel.z);
+    if (glm::length(along) < kFallAlongMotion) {
+        along = -root.forward();
+        along.y = 0.0f;
+    }
+    if (glm::length(along) > 1e-4f)
+        body->SetAngularVelocity(glm::normalize(glm::cross(glm::vec3(0, 1, 0), along)) * kToppleRate);
 }
 
 Routine EnemyDamageNew::DestroyRagdoll() {

@@ -12,9 +12,13 @@
 
 #include <glm/vec3.hpp>
 
+#include <vector>
+
 namespace dz {
 
+class Collider;
 class ManagerScore;
+class Rigidbody;
 
 class EnemyDamageNew : public Component {
 public:
@@ -38,6 +42,8 @@ public:
     // dynamic with the measured velocity, then the timed clean-up.
     void KillZombie();
     Routine DestroyRagdoll();
+    // A death past the ragdoll budget (game/enemies/RagdollBudget.h): one rigid body for the figure.
+    void BecomeRigidCorpse(const std::vector<Collider*>& colliders, const std::vector<Rigidbody*>& bodies);
 
     void OnCreate() override;
     void OnUpdate() override;

@@ -264,3 +264,87 @@ TEST(PhysicsEvents, DropsInOneFrameSendEachExitOnceInPairOrder) {
 }
 
 } // namespace
+
+// A figure's bones share a group: they never meet each other (solid or trigger, dynamic or
+// kinematic), nor its walking capsule, yet meet everything else; a group set on bodies already
+// touching drops their pairs with one exit, and clearing it brings them back.
+TEST(PhysicsEvents, BodiesOfOneGroupNeverMeetEachOther) {
+    struct Row {
+        const char* what;
+        uint64_t lower, upper; // groups of the resting and the falling box
+        float restsAt;         // the falling box's height at the end
+    };
+    const Row rows[] = {{"one group: falls through onto the floor", 7, 7, 0.25f},
+                        {"two groups: lands on the lower box", 7, 8, 0.75f},
+                        {"no group: lands on the lower box", 0, 0, 0.75f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        PhysicsWorld w;
+        AddFloor(w);
+        BodyId lower = AddBoxBody(w, {0, 0.25f, 0}, {0.25f, 0.25f, 0.25f});
+        BodyId upper = AddBoxBody(w, {0, 1.5f, 0}, {0.25f, 0.25f, 0.25f});
+        w.SetBodyGroup(lower, r.lower);
+        w.SetBodyGroup(upper, r.upper);
+        for (int i = 0; i < 100; ++i) {
+            w.Step(0.02f);
+        }
+        EXPECT_NEAR(w.BodyPosition(upper).y, r.restsAt, 0.03f);
+    }
+
+    // A kinematic bone's trigger around a dynamic bone of the same figure, both resting.
+    PhysicsWorld w;
+    AddFloor(w);
+    BodyDesc kd;
+    kd.kinematic = true;
+    kd.position = {0, 0.6f, 0}; // clear of the floor
+    BodyId bone = w.CreateBody(kd);
+    ColliderDesc zone = Box({0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    zone.body = bone;
+    zone.trigger = true;
+    zone.user = 2;
+    w.CreateCollider(zone);
+    ColliderId otherBox = 0;
+    BodyId other = AddBoxBody(w, {0, 0.25f, 0}, {0.25f, 0.25f, 0.25f}, 1.0f, &otherBox);
+    w.SetNeverSleep(other, true);
+    w.Step(0.02f);
+    auto triggerPhases = [&] {
+        Lines out;
+        for (const ContactEvent& e : w.Events()) {
+            if (e.trigger && (e.colliderA == otherBox || e.colliderB == otherBox)) {
+                out.push_back(e.phase == ContactPhase::Enter  ? "Enter"
+                              : e.phase == ContactPhase::Stay ? "Stay"
+                                                              : "Exit");
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(triggerPhases(), (Lines{"Enter"}));
+    w.SetBodyGroup(bone, 3);
+    w.SetBodyGroup(other, 3);
+    w.Step(0.02f);
+    EXPECT_EQ(triggerPhases(), (Lines{"Exit"}));
+    w.Step(0.02f);
+    EXPECT_TRUE(triggerPhases().empty());
+    w.SetBodyGroup(other, 0);
+    w.Step(0.02f);
+    EXPECT_EQ(triggerPhases(), (Lines{"Enter"}));
+
+    // The walking capsule of the figure passes its own bone's trigger unseen, a stranger's not.
+    for (uint64_t moverGroup : {uint64_t{3}, uint64_t{4}}) {
+        MoverDesc md;
+        md.position = {-3, 1.2f, 0.7f}; // beside the box, through the trigger's edge
+        md.radius = 0.3f;
+        md.height = 1.8f;
+        md.group = moverGroup;
+        MoverId m = w.CreateMover(md);
+        w.Step(0.02f);
+        w.Move(m, {6, -0.05f, 0}, 0.02f); // right through the bone's trigger
+        w.Step(0.02f);
+        int seen = 0;
+        for (const ContactEvent& e : w.Events()) {
+            seen += e.trigger && (e.moverA == m || e.moverB == m);
+        }
+        EXPECT_EQ(seen, moverGroup == 3 ? 0 : 2) << "mover group " << moverGroup;
+        w.DestroyMover(m);
+    }
+}

@@ -2,7 +2,10 @@
 // delivery, hits on the dead, the ragdoll target's body parts and its getting up, the beast's
 // kill and wreck, both kinds of glass, the props, and the delivery rules.
 
+#include "game/enemies/RagdollBudget.h"
 #include "tests/game/enemies/EnemyScenario.h"
+
+#include <glm/geometric.hpp>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,70 @@ TEST(ZombieDamage, RagdollDeathHandsOnTheVelocityThenCleansUp) {
     EXPECT_EQ(effect, 309);
     EXPECT_GE(gone - effect, 2); // 0.05 s: the wait ends in the third frame after
     EXPECT_LE(gone - effect, 3);
+}
+
+// A crowd killed at once: the first RagdollBudget::kJointed deaths become jointed ragdolls, the
+// ones past the budget rigid corpses: their bones stay as they stood (kinematic), the figure
+// rides one body at its root that leaves at the zombie's velocity and topples the way it went,
+// with no jump in the frame it dies. Once the budget's window has passed, a death is jointed again.
+TEST(ZombieDamage, DeathsPastTheRagdollBudgetBecomeRigidCorpsesKeepingTheirVelocity) {
+    constexpr int kCrowd = RagdollBudget::kJointed + 2;
+    const int late = static_cast<int>(10 + RagdollBudget::kWindow / kDt) + 5; // the window has passed
+    json objects = json::array();
+    auto name = [](int i) { return "Z" + std::to_string(i); };
+    auto place = [](int i, int frame) {
+        return json::array({(i % 13) * 2.5 - 15 + 0.06 * std::min(frame, 10), 0, 5 + (i / 13) * 3});
+    };
+    for (int i = 0; i <= kCrowd; ++i) // the last one stands apart and dies late
+        objects.push_back(Instance("Zombie", name(i), i < kCrowd ? place(i, 0) : json::array({0, 0, -8})));
+    json s = Scenario(WithScore(objects), late + 2, kDt);
+    for (int f = 0; f < 10; ++f)
+        for (int i = 0; i < kCrowd; ++i)
+            At(s, f, "set",
+               {{"path", name(i)},
+                {"component", "Transform"},
+                {"field", "position"},
+                {"value", place(i, f)}});
+    for (int i = 0; i < kCrowd; ++i)
+        At(s, 10, "send", Damage(name(i) + "/Hips/Spine", 500.0));
+    At(s, late, "send", Damage(name(kCrowd) + "/Hips/Spine", 500.0));
+    auto head = [&](int i) { return ProbeOf(name(i) + "/Hips/Spine/Head", "Transform", "position"); };
+    for (int i : {0, kCrowd - 3, kCrowd - 2, kCrowd - 1}) {
+        At(s, 9, "probe", json::array({head(i)}));
+        At(s, 10, "probe", json::array({head(i), ProbeOf(name(i) + "/Hips", "Rigidbody", "isKinematic")}));
+        At(s, 120, "probe", json::array({head(i)}));
+    }
+    for (int i : {kCrowd - 2, kCrowd - 1})
+        At(s, 10, "probe", json::array({ProbeOf(name(i), "Rigidbody", "velocity")}));
+    At(s, late, "probe", json::array({ProbeOf(name(kCrowd) + "/Hips", "Rigidbody", "isKinematic")}));
+    ScenarioOutput o = RunScenarioJson(s, "ragdoll budget");
+
+    struct Row {
+        int zombie;
+        bool jointed;
+    };
+    for (const Row& r :
+         {Row{0, true}, Row{kCrowd - 3, true}, Row{kCrowd - 2, false}, Row{kCrowd - 1, false}}) {
+        SCOPED_TRACE(name(r.zombie));
+        const std::string h = name(r.zombie) + "/Hips/Spine/Head";
+        EXPECT_EQ(o.Probe(10, name(r.zombie) + "/Hips", "Rigidbody", "isKinematic"), !r.jointed);
+        // No jump: the head moves on by about one frame's travel (0.06) in the frame of the death.
+        const glm::vec3 before(o.Axis(9, h, "Transform", "position", 0),
+                               o.Axis(9, h, "Transform", "position", 1),
+                               o.Axis(9, h, "Transform", "position", 2));
+        const glm::vec3 at(o.Axis(10, h, "Transform", "position", 0),
+                           o.Axis(10, h, "Transform", "position", 1),
+                           o.Axis(10, h, "Transform", "position", 2));
+        EXPECT_LT(glm::distance(before, at), 0.15f);
+        // Two seconds on it lies on the ground ahead of where it died, either way.
+        EXPECT_LT(o.Axis(120, h, "Transform", "position", 1), 0.6f);
+        EXPECT_GT(o.Axis(120, h, "Transform", "position", 0), at.x + 0.3f);
+        if (!r.jointed) {
+            EXPECT_NEAR(o.Axis(10, name(r.zombie), "Rigidbody", "velocity", 0), 3.0f, 0.3f);
+            EXPECT_NEAR(o.Axis(10, name(r.zombie), "Rigidbody", "velocity", 2), 0.0f, 0.1f);
+        }
+    }
+    EXPECT_EQ(o.Probe(late, name(kCrowd) + "/Hips", "Rigidbody", "isKinematic"), false);
 }
 
 // The ragdoll target: a body-part hit of 30 with a multiplier of 2 takes 60 and pays
