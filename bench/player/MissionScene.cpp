@@ -69,6 +69,7 @@ struct Options {
     float renderScale = 1.0f;
     std::string screenshot;
     int runs = 5;
+    bool shadows = true;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -91,6 +92,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.renderScale = static_cast<float>(std::atof(v));
         else if (std::strcmp(a, "--screenshot") == 0)
             o.screenshot = v;
+        else if (std::strcmp(a, "--shadows") == 0)
+            o.shadows = std::strcmp(v, "off") != 0 && std::strcmp(v, "0") != 0;
         else if (std::strcmp(a, "--runs") == 0)
             o.runs = std::max(1, std::atoi(v));
         else {
@@ -160,6 +163,7 @@ bool Stage(EngineRuntime& runtime, const Options& o, Fight& fight) {
 struct Measured {
     std::vector<double> wallMs, cpuMs, renderCpuMs;
     int engaged = 0, soldiers = 0;
+    int shadowFrames = 0, stillShadowFrames = 0; // frames that redrew the shadow map, its still part
 };
 
 void Measure(EngineRuntime& runtime, const Fight& fight, int warmup, int frames, Renderer* renderer,
@@ -176,8 +180,11 @@ void Measure(EngineRuntime& runtime, const Fight& fight, int warmup, int frames,
             continue;
         m.wallMs.push_back(Ms(Clock::now() - t0));
         m.cpuMs.push_back(CpuMs() - c0);
-        if (renderer)
+        if (renderer) {
             m.renderCpuMs.push_back(runtime.Render().LastCpuMs());
+            m.shadowFrames += renderer->Stats().shadowMapRendered ? 1 : 0;
+            m.stillShadowFrames += renderer->Stats().stillShadowsRendered ? 1 : 0;
+        }
     }
     m.engaged = fight.Engaged();
     m.soldiers = static_cast<int>(fight.soldiers.size());
@@ -210,6 +217,7 @@ int RunMissionRenderScene(int argc, char** argv) {
         return 1;
     renderer.SetTargetSize({o.width, o.height});
     renderer.Settings().renderScale = o.renderScale;
+    renderer.Settings().shadows = o.shadows;
     Measured drawn;
     FrameStats stats;
     {
@@ -225,16 +233,18 @@ int RunMissionRenderScene(int argc, char** argv) {
             renderer.SaveScreenshot(o.screenshot);
     }
     const double mean = Mean(drawn.wallMs);
-    std::printf(
-        "{\"scene\":\"render-%s\",\"n\":%d,\"level\":%d,\"engaged\":%d,\"width\":%d,\"height\":%d,"
-        "\"render_scale\":%.2f,\"frames\":%d,\"fps\":%.1f,\"mean_ms\":%.3f,\"p99_ms\":%.3f,"
-        "\"render_cpu_ms\":%.3f,\"game_cpu_ms\":%.3f,\"game_cpu_p99_ms\":%.3f,\"game_wall_ms\":%.3f,"
-        "\"in_view\":%d,\"triangles_drawn\":%ld,\"draw_calls\":%d,\"wall_s\":%.2f,\"renderer\":\"%s\"}\n",
-        o.scene.c_str(), drawn.soldiers, o.level, drawn.engaged, o.width, o.height,
-        static_cast<double>(o.renderScale), o.frames, mean > 0 ? 1000.0 / mean : 0.0, mean, P99(drawn.wallMs),
-        Mean(drawn.renderCpuMs), Mean(headless.cpuMs), P99(headless.cpuMs), Mean(headless.wallMs),
-        stats.instances, static_cast<long>(stats.triangles), stats.drawCalls,
-        std::chrono::duration<double>(Clock::now() - start).count(), context->RendererName().c_str());
+    std::printf("{\"scene\":\"render-%s\",\"n\":%d,\"level\":%d,\"engaged\":%d,\"width\":%d,\"height\":%d,"
+                "\"render_scale\":%.2f,\"frames\":%d,\"fps\":%.1f,\"mean_ms\":%.3f,\"p99_ms\":%.3f,"
+                "\"render_cpu_ms\":%.3f,\"game_cpu_ms\":%.3f,\"game_cpu_p99_ms\":%.3f,\"game_wall_ms\":%.3f,"
+                "\"in_view\":%d,\"triangles_drawn\":%ld,\"draw_calls\":%d,\"shadow_casters\":%d,\"shadow_"
+                "casters_moving\":%d,"
+                "\"shadow_redrawn\":%d,\"still_shadow_redrawn\":%d,\"wall_s\":%.2f,\"renderer\":\"%s\"}\n",
+                o.scene.c_str(), drawn.soldiers, o.level, drawn.engaged, o.width, o.height,
+                static_cast<double>(o.renderScale), o.frames, mean > 0 ? 1000.0 / mean : 0.0, mean,
+                P99(drawn.wallMs), Mean(drawn.renderCpuMs), Mean(headless.cpuMs), P99(headless.cpuMs),
+                Mean(headless.wallMs), stats.instances, static_cast<long>(stats.triangles), stats.drawCalls,
+                stats.shadowCasters, stats.shadowCastersMoving, drawn.shadowFrames, drawn.stillShadowFrames,
+                std::chrono::duration<double>(Clock::now() - start).count(), context->RendererName().c_str());
     return 0;
 }
 

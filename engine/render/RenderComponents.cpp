@@ -138,6 +138,16 @@ void MeshRenderer::SetPrimitive(PrimitiveType type) {
         static_cast<MeshAsset*>(AssetRegistry::Get().Load(MeshAsset::kKind, PrimitiveTypeName(type), error)));
 }
 
+bool MeshRenderer::Still(uint64_t transformVersion) {
+    if (transformVersion != poseVersion) {
+        poseVersion = transformVersion;
+        stillFrames = 0;
+    } else if (stillFrames < kStillFrames) {
+        ++stillFrames;
+    }
+    return stillFrames >= kStillFrames;
+}
+
 void MeshRenderer::SyncMaterials() {
     const MeshAsset* asset = mesh.Get();
     if (asset != builtFor) {

@@ -97,12 +97,18 @@ public:
 
     // Refreshes the part materials from the fields; called by the render system each frame.
     void SyncMaterials();
+    // Called by the render system once a frame with its transform's version: true once the
+    // object has kept its pose for kStillFrames frames (its shadow can then stay drawn).
+    bool Still(uint64_t transformVersion);
+    static constexpr int kStillFrames = 30;
 
     LiveSlot liveSlot;
 
 private:
     std::vector<Material> partMaterials;
     const MeshAsset* builtFor = nullptr;
+    uint64_t poseVersion = 0;
+    int stillFrames = 0;
 };
 
 // A component that adds its instances to each frame itself, where one MeshRenderer per object

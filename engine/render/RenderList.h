@@ -60,6 +60,9 @@ struct MeshInstance {
     const Material* material = nullptr;
     glm::mat4 world{1.0f};
     uint32_t layer = 0; // 0..31; drawn by cameras whose culling mask has that bit
+    // Has kept its pose for a while (buildings, terrain, trees): its shadow stays in a map the
+    // renderer keeps apart from the one that moving casters are drawn into each frame.
+    bool still = false;
 };
 
 struct ParticleInstance {

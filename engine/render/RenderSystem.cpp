@@ -87,11 +87,13 @@ void RenderSystem::Gather(World& world) {
         r->SyncMaterials();
         const glm::mat4& world4 = r->transform().localToWorldMatrix();
         const auto layer = static_cast<uint32_t>(r->gameObject().layer());
+        const bool still = r->Still(r->transform().Version());
         const std::vector<ModelPart>& parts = r->mesh->parts;
         const std::vector<Material>& materials = r->PartMaterials();
         for (size_t k = 0; k < parts.size(); ++k) {
             list.meshes.push_back(MeshInstance{parts[k].mesh.get(), &materials[k],
-                                               parts[k].identity ? world4 : world4 * parts[k].local, layer});
+                                               parts[k].identity ? world4 : world4 * parts[k].local, layer,
+                                               still});
         }
     }
     const Camera* eye = Camera::Main(world);

@@ -126,6 +126,8 @@ Renderer::Renderer(GraphicsContext& ctx, const RenderSettings& s) : context(ctx)
     resolvePlain.id = shaders::Build("resolve", shaders::kResolveVertex, shaders::kResolveFragment);
     resolveFxaa.id =
         shaders::Build("resolve", shaders::kResolveVertex, shaders::kResolveFragment, "#define FXAA\n");
+    // Copying the kept shadow map is a plain copy where the driver has it, a blit elsewhere.
+    copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
     ready = Lit(0) && Lit(kVarTexture | kVarShadow | kVarPoints | (1u << kVarFogShift)) && depth.id &&
             sky.id && particle.id && line.id && canvasProgram.id && resolvePlain.id && resolveFxaa.id;
     if (!ready) {
@@ -240,6 +242,8 @@ Renderer::~Renderer() {
     glDeleteRenderbuffers(1, &depthBuffer);
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
+    glDeleteFramebuffers(1, &stillFbo);
+    glDeleteTextures(1, &stillTexture);
     gpu::EndGeneration();
 }
 
@@ -361,6 +365,34 @@ void Renderer::CreateSceneTarget() {
         Log::Error("render: the scaled scene's framebuffer is incomplete");
     }
     sceneFboSize = sceneSize;
+}
+
+void Renderer::EnsureShadowMap(unsigned& fboName, unsigned& texture) {
+    if (!fboName) {
+        glGenFramebuffers(1, &fboName);
+        glGenTextures(1, &texture);
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Float depth: llvmpipe compares it as it is, with no unpacking per tap.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    // Linear filtering of a compare texture gives 2 × 2 percentage-closer edges.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Outside the map everything is lit: casters are drawn inside a one-texel ring that stays at
+    // the farthest depth, and lookups clamp onto it (cheaper in llvmpipe's sampler than a border
+    // colour, which it tests for on every tap).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, fboName);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    // A map of a new size holds nothing yet.
+    stillValid = false;
+    shadowValid = false;
 }
 
 void Renderer::ResolveScene() {
@@ -495,7 +527,10 @@ void Renderer::Prepare(const RenderList& list, std::span<const CameraView> camer
 void Renderer::PrepareShadows(const RenderList& list) {
     shadowActive = false;
     shadowReuse = false;
-    shadowBatches = {};
+    stillReuse = false;
+    shadowMoving = false;
+    stillBatches = {};
+    movingBatches = {};
     const DirectionalLight& sun = list.environment.sun;
     if (!settings.shadows || settings.shadowMapSize <= 0 || !sun.enabled || !sun.shadows) {
         return;
@@ -577,37 +612,64 @@ void Renderer::PrepareShadows(const RenderList& list) {
         glm::perspectiveLH_NO(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)), aspect, nearD, farD) *
         cam.View());
     const size_t from = items.size();
-    ShadowKey key;
-    key.Add(&shadowViewProj, sizeof(shadowViewProj));
-    key.Add(&settings.shadowMapSize, sizeof(settings.shadowMapSize));
+    // Still casters and moving ones are summed up apart: the still map is kept while its part
+    // holds, even when something moves every frame (soldiers in a town).
+    ShadowKey still, moving;
+    still.Add(&shadowViewProj, sizeof(shadowViewProj));
+    still.Add(&settings.shadowMapSize, sizeof(settings.shadowMapSize));
     for (size_t i = 0; i < list.meshes.size(); ++i) {
         const MeshInstance& m = list.meshes[i];
         if (spheres[i].w < 0 || !m.material->castShadows ||
             m.material->EffectiveBlend() != BlendMode::Opaque || !frustum.Sees(spheres[i])) {
             continue;
         }
+        // A moving caster is drawn only when its shadow can reach the view; the still ones fill
+        // the whole box, so their map does not change as the camera turns inside it.
         const float reach = dir.y < -0.01f ? std::max(spheres[i].y - sceneMinY, 0.0f) / -dir.y : zFar - zNear;
-        if (!shadowedView.SeesSwept(spheres[i], dir, reach)) {
+        if (!m.still && !shadowedView.SeesSwept(spheres[i], dir, reach)) {
             continue;
         }
         const Mesh* mesh = m.mesh;
         const uint32_t version = mesh->Version();
+        ShadowKey& key = m.still ? still : moving;
         key.Add(&mesh, sizeof(mesh));
         key.Add(&version, sizeof(version));
         key.Add(&m.world, sizeof(m.world));
-        items.push_back(DrawItem{m.mesh, nullptr, 0, 0, 0, 0, static_cast<uint32_t>(i)});
+        // The flags only tell the two kinds apart until they are split below.
+        items.push_back(DrawItem{m.mesh, nullptr, 0, 0, m.still ? 1u : 0u, 0, static_cast<uint32_t>(i)});
         ++stats.shadowCasters;
+        stats.shadowCastersMoving += m.still ? 0 : 1;
     }
-    // Nothing that shapes the map changed since it was drawn: keep it, skip the depth pass.
-    shadowReuse = shadowValid && key.value == shadowKey && shadowSize == settings.shadowMapSize;
-    shadowKey = key.value;
+    const bool sameSize = shadowSize == settings.shadowMapSize;
+    stillReuse = stillValid && still.value == stillKey && sameSize;
+    stillKey = still.value;
+    shadowMoving = stats.shadowCastersMoving > 0;
+    if (shadowMoving) {
+        // Nothing that shapes the frame's map changed since it was drawn: keep it.
+        moving.Add(&still.value, sizeof(still.value));
+        shadowReuse = shadowValid && moving.value == shadowKey && sameSize;
+        shadowKey = moving.value;
+    } else {
+        shadowReuse = stillReuse; // the still map is the frame's map
+        shadowValid = false;
+    }
     if (shadowReuse) {
         items.resize(from);
         return;
     }
-    std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
-    AppendBatches(list.meshes, items, from, shadowBatches);
+    const auto split = std::stable_partition(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
+                                             [](const DrawItem& d) { return d.flags != 0; });
+    const auto byMesh = [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; };
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), split, byMesh);
+    std::sort(split, items.end(), byMesh);
+    const size_t stillCount =
+        static_cast<size_t>(split - (items.begin() + static_cast<std::ptrdiff_t>(from)));
+    AppendBatches(list.meshes, items, from + stillCount, movingBatches);
+    if (stillReuse) {
+        items.resize(from);
+    } else {
+        AppendBatches(list.meshes, items, from, stillBatches);
+    }
 }
 
 void Renderer::AppendBatches(const std::vector<MeshInstance>& source, std::vector<DrawItem>& drawItems,
@@ -892,43 +954,46 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
 
     if (shadowActive && !shadowReuse) {
         if (shadowSize != settings.shadowMapSize) {
-            if (!shadowFbo) {
-                glGenFramebuffers(1, &shadowFbo);
-                glGenTextures(1, &shadowTexture);
-            }
             shadowSize = settings.shadowMapSize;
-            glBindTexture(GL_TEXTURE_2D, shadowTexture);
-            // Float depth: llvmpipe compares it as it is, with no unpacking per tap.
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, shadowSize, shadowSize, 0,
-                         GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-            // Linear filtering of a compare texture gives 2 × 2 percentage-closer edges.
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            // Outside the map everything is lit: casters are drawn inside a one-texel ring that
-            // stays at the farthest depth, and lookups clamp onto it (cheaper in llvmpipe's
-            // sampler than a border colour, which it tests for on every tap).
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-            glDrawBuffer(GL_NONE);
-            glReadBuffer(GL_NONE);
+            EnsureShadowMap(stillFbo, stillTexture);
+            EnsureShadowMap(shadowFbo, shadowTexture);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, shadowSize, shadowSize);
-        glDisable(GL_SCISSOR_TEST);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST); // keep the outer ring clear (see the wrap mode above)
-        glScissor(1, 1, std::max(shadowSize - 2, 0), std::max(shadowSize - 2, 0));
         glUseProgram(depth.id);
         Uniform(depth.viewProj, shadowViewProj);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
-        DrawBatches(shadowBatches, true);
+        const GLsizei inner = std::max(shadowSize - 2, 0);
+        if (!stillReuse) {
+            glBindFramebuffer(GL_FRAMEBUFFER, stillFbo);
+            glViewport(0, 0, shadowSize, shadowSize);
+            glDisable(GL_SCISSOR_TEST);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST); // keep the outer ring clear (see EnsureShadowMap)
+            glScissor(1, 1, inner, inner);
+            DrawBatches(stillBatches, true);
+            stillValid = true;
+            stats.stillShadowsRendered = true;
+        }
+        if (shadowMoving) {
+            // The still casters' depth as it is, then the moving ones drawn over it.
+            glDisable(GL_SCISSOR_TEST);
+            if (copyImage) {
+                glCopyImageSubData(stillTexture, GL_TEXTURE_2D, 0, 0, 0, 0, shadowTexture, GL_TEXTURE_2D, 0,
+                                   0, 0, 0, shadowSize, shadowSize, 1);
+            } else {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+                glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize,
+                                  GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+            glViewport(0, 0, shadowSize, shadowSize);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(1, 1, inner, inner);
+            DrawBatches(movingBatches, true);
+            shadowValid = true;
+        }
         glDisable(GL_POLYGON_OFFSET_FILL);
-        shadowValid = true;
         stats.shadowMapRendered = true;
     }
 
@@ -938,7 +1003,7 @@ void Renderer::Submit(const RenderList& list, const Canvas2D* canvas) {
     glBindFramebuffer(GL_FRAMEBUFFER, sceneScaled ? sceneFbo : context.IsOffscreen() ? fbo : 0);
     glEnable(GL_SCISSOR_TEST);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowActive ? shadowTexture : 0);
+    glBindTexture(GL_TEXTURE_2D, !shadowActive ? 0 : shadowMoving ? shadowTexture : stillTexture);
     glActiveTexture(GL_TEXTURE0);
 
     for (const CameraPass& pass : passes) {

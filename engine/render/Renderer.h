@@ -41,10 +41,12 @@ struct FrameStats {
     long triangles = 0; // submitted, all passes including shadows
     int particles = 0;
     int shadowCasters = 0;
-    bool shadowMapRendered = false; // false when the last frame's map still held
-    glm::ivec2 sceneSize{0, 0};     // pixels the 3D scene was drawn at (render scale applied)
-    double prepareMs = 0;           // CPU time culling, sorting and filling buffers before any GL call
-    int programsBuilt = 0;          // lit programs linked while drawing (none after MakeReady)
+    int shadowCastersMoving = 0;       // of those, casters not still: drawn over the kept still map
+    bool shadowMapRendered = false;    // false when the last frame's map still held
+    bool stillShadowsRendered = false; // the still casters' map was redrawn (else it was kept)
+    glm::ivec2 sceneSize{0, 0};        // pixels the 3D scene was drawn at (render scale applied)
+    double prepareMs = 0;              // CPU time culling, sorting and filling buffers before any GL call
+    int programsBuilt = 0;             // lit programs linked while drawing (none after MakeReady)
 };
 
 class Renderer {
@@ -191,7 +193,17 @@ private:
     uint64_t shadowKey = 0;
     glm::mat4 shadowViewProj{1.0f};
     glm::mat4 shadowMatrix{1.0f};
-    Range shadowBatches;
+    // The still casters' depth is kept in a map of its own and only redrawn when the box or one
+    // of them changes; when something moves, the frame's map starts as a copy of it and only the
+    // moving casters are drawn on top.
+    unsigned stillFbo = 0, stillTexture = 0;
+    bool stillValid = false;
+    bool stillReuse = false;
+    bool shadowMoving = false; // this frame's map has moving casters (else the still map is it)
+    bool copyImage = false;
+    uint64_t stillKey = 0;
+    Range stillBatches, movingBatches;
+    void EnsureShadowMap(unsigned& fboName, unsigned& texture);
     float casterMinY = 0, casterMaxY = 0; // world heights spanned by shadow casters this frame
     float sceneMinY = 0;                  // the lowest point of anything drawn this frame
     float shadowFar = 0;                  // the map covers the shadow camera's view out to here

@@ -428,7 +428,7 @@ void TerrainRenderer::Feed(RenderList& list, const glm::vec3& eye, float farClip
         const bool nearForm = distSq < nearSq;
         const TreeKind& kind = kinds[static_cast<size_t>(t.kind)];
         for (const TreePart& p : nearForm ? kind.nearForm : kind.farForm) {
-            list.meshes.push_back(MeshInstance{p.mesh.get(), p.material, t.place * p.local, layer});
+            list.meshes.push_back(MeshInstance{p.mesh.get(), p.material, t.place * p.local, layer, true});
         }
         ++(nearForm ? nearDrawn : farDrawn);
     }

@@ -49,6 +49,42 @@ TEST_F(RenderWorld, RenderersFollowTheirObjectsAndTheirEnabledFlagAndColour) {
     EXPECT_TRUE(Near(At(kWidth / 2, kHeight / 2), {0, 0, 0, 1}));
 }
 
+// A renderer counts as still (its shadow may stay drawn) once it has kept its pose for a while,
+// and as moving from the first frame it or a parent of it moves.
+TEST_F(RenderWorld, RenderersAreStillOnceTheyKeepTheirPoseAndMovingAsSoonAsAParentMoves) {
+    MeshRenderer* parent = AddBox("Parent", {0, 0, 4}, Color{1, 0, 0, 1});
+    MeshRenderer* child = AddBox("Child", {0, 1, 4}, Color{0, 1, 0, 1});
+    child->gameObject().SetParent(&parent->gameObject());
+    const auto still = [&](const MeshRenderer* r) {
+        const glm::vec3 at = r->transform().position();
+        for (const MeshInstance& m : system->List().meshes)
+            if (glm::vec3(m.world[3]) == at)
+                return m.still;
+        ADD_FAILURE() << "no instance at the renderer's position";
+        return false;
+    };
+    for (int i = 0; i < MeshRenderer::kStillFrames; ++i) {
+        Frame();
+        EXPECT_FALSE(still(parent)) << "frame " << i;
+    }
+    Frame();
+    EXPECT_TRUE(still(parent));
+    EXPECT_TRUE(still(child));
+
+    child->transform().SetPosition({0.5f, 1, 4});
+    Frame();
+    EXPECT_TRUE(still(parent));
+    EXPECT_FALSE(still(child));
+
+    for (int i = 0; i < MeshRenderer::kStillFrames + 1; ++i)
+        Frame();
+    EXPECT_TRUE(still(child));
+    parent->transform().SetPosition({0, 0, 5});
+    Frame();
+    EXPECT_FALSE(still(parent));
+    EXPECT_FALSE(still(child)) << "a parent that moves moves its children";
+}
+
 // What a scene draws is made ready while it loads: its first frame copies no mesh or texture to
 // the GPU and links no program, and looks as it should; something added later is copied in its
 // own first frame.

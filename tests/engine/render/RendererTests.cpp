@@ -336,6 +336,54 @@ TEST_F(RenderPixels, ShadowMapIsKeptUntilACasterTheSunOrTheViewChanges) {
     EXPECT_NEAR(AtWorld(cam, {-2, 0, 1.5f}).r, lit, 0.04f);
 }
 
+TEST_F(RenderPixels, StillCastersKeepTheirMapWhileMovingOnesAreDrawnOverACopyOfIt) {
+    // The ground and a box stay still; a second box moves every frame. The still map must not be
+    // redrawn for the moving box, and the frame's map must hold both shadows (the still one
+    // copied, the moving one where the box is now).
+    SunlitBox scene({1, -1, 0}, Mesh::Primitive(PrimitiveType::Box).get());
+    RenderList& list = scene.list;
+    CameraView& cam = scene.cam;
+    list.meshes[0].still = list.meshes[1].still = true;
+    list.meshes.push_back({Mesh::Primitive(PrimitiveType::Box).get(), &scene.box, Place({-3, 1, 0}), 0});
+    MeshInstance& mover = list.meshes[2];
+    renderer->Settings().shadows = true;
+    const float lit = kLitGround, dark = kShadowedGround;
+
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(renderer->Stats().stillShadowsRendered);
+    EXPECT_EQ(renderer->Stats().shadowCastersMoving, 1);
+    EXPECT_NEAR(AtWorld(cam, {1, 0, 0}).r, dark, 0.04f);
+    EXPECT_NEAR(AtWorld(cam, {-2, 0, 0}).r, dark, 0.04f);
+
+    for (float z : {1.5f, -1.5f}) {
+        SCOPED_TRACE(z);
+        mover.world = Place({-3, 1, z});
+        RenderFrame(list, std::span(&cam, 1));
+        EXPECT_TRUE(renderer->Stats().shadowMapRendered);
+        EXPECT_FALSE(renderer->Stats().stillShadowsRendered);
+        EXPECT_NEAR(AtWorld(cam, {1, 0, 0}).r, dark, 0.04f) << "the still box's shadow is kept";
+        EXPECT_NEAR(AtWorld(cam, {-2, 0, z}).r, dark, 0.04f) << "the moving box's shadow follows it";
+        EXPECT_NEAR(AtWorld(cam, {-2, 0, -z}).r, lit, 0.04f) << "and leaves where it was";
+    }
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_FALSE(renderer->Stats().shadowMapRendered) << "nothing changed";
+
+    // The mover goes: the still map alone is the frame's map, and the mover's shadow is gone.
+    list.meshes.pop_back();
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_FALSE(renderer->Stats().stillShadowsRendered);
+    EXPECT_EQ(renderer->Stats().shadowCastersMoving, 0);
+    EXPECT_NEAR(AtWorld(cam, {-2, 0, -1.5f}).r, lit, 0.04f);
+    EXPECT_NEAR(AtWorld(cam, {1, 0, 0}).r, dark, 0.04f);
+
+    // A still caster that changes redraws the still map.
+    list.meshes[1].world = Place({0, 1, 2});
+    RenderFrame(list, std::span(&cam, 1));
+    EXPECT_TRUE(renderer->Stats().stillShadowsRendered);
+    EXPECT_NEAR(AtWorld(cam, {1, 0, 0}).r, lit, 0.04f);
+    EXPECT_NEAR(AtWorld(cam, {1, 0, 2}).r, dark, 0.04f);
+}
+
 TEST_F(RenderPixels, PointLightFogAndTransparency) {
     Material ground;
     RenderList list;
