@@ -73,8 +73,9 @@ int RunHeadless(const GameOptions& options, const char* why) {
     }
     std::printf("dropzone: %s; running %s headless for %ld frames\n", why, options.scene.c_str(), frames);
     long ran = 0;
+    const double step = options.fixedStep > 0.0 ? options.fixedStep : 1.0 / 60.0;
     for (; ran < frames && !world.QuitRequested(); ++ran)
-        world.RunFrame(1.0 / 60.0);
+        world.RunFrame(step);
     std::printf("dropzone: ran %ld frames, %zu objects in the scene\n", ran, world.Roots().size());
     world.RemoveSystem(&watch);
     return 0;
@@ -131,6 +132,7 @@ struct GameSession::Parts {
 
 GameSession::GameSession(const GameOptions& options) : parts(std::make_unique<Parts>()) {
     offscreen = !options.screenshot.empty();
+    fixedStep = offscreen ? 1.0 / 60.0 : options.fixedStep;
     Parts& p = *parts;
     if (offscreen) {
         p.context = GraphicsContext::CreateOffscreen();
@@ -253,7 +255,7 @@ bool GameSession::Step() {
     }
     const auto now = std::chrono::steady_clock::now();
     // Offscreen frames step at a fixed 60 per second so a screenshot shows the same moment.
-    const double dt = offscreen ? 1.0 / 60.0 : std::chrono::duration<double>(now - p.last).count();
+    const double dt = fixedStep > 0.0 ? fixedStep : std::chrono::duration<double>(now - p.last).count();
     p.last = now;
     if (p.video->Playing())
         p.VideoFrame(dt);

@@ -25,6 +25,10 @@ struct GameOptions {
     // Screenshots from a chosen place: x, y, z, pitch, yaw (degrees); the scene's cameras are
     // switched off and one camera looks from there. Empty: the scene's own view.
     std::vector<float> view;
+    // Each frame steps the game by exactly this many seconds however long it took to draw (0:
+    // by the clock). For recording a play at an even pace on a machine that cannot draw every
+    // frame in time; the window and its devices work as ever. Offscreen frames always step 1/60.
+    double fixedStep = 0.0;
 };
 
 // One game with its window (or offscreen target), engine and devices, stepped a frame at a time.
@@ -57,6 +61,7 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts;
     bool ready = false, noDisplay = false, offscreen = false, sceneFailed = false;
+    double fixedStep = 0.0;
     std::string error;
 };
 

@@ -22,6 +22,7 @@ void Usage() {
     std::fprintf(
         stderr, "usage: dropzone [--data-dir DIR] [--scene NAME] [--fullscreen] [--headless] [--frames N]\n"
                 "                [--touch auto|on|off] [--render-scale 0.25..1] [--aa off|fxaa] (saved)\n"
+                "                [--fixed-step SECONDS]\n"
                 "       dropzone --version\n"
                 "       dropzone --screenshot FILE.png [--scene NAME] [--frames N] [--view x,y,z,pitch,yaw]\n"
                 "       dropzone --scenario FILE [--out FILE]\n");
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     std::optional<dz::AntiAliasing> antiAliasing; // given: saved as the setting
     std::vector<float> view;
     long frames = 600;
+    double fixedStep = 0.0;
     bool framesGiven = false, headless = false, fullscreen = false;
     std::optional<dz::TouchControlsMode> touch; // given: saved as the setting
     for (int i = 1; i < argc; ++i) {
@@ -78,6 +80,16 @@ int main(int argc, char** argv) {
             if (v.empty() || *end ||
                 !(*renderScale >= dz::kMinRenderScale && *renderScale <= dz::kMaxRenderScale)) {
                 std::fprintf(stderr, "dropzone: --render-scale takes a number from 0.25 to 1, not '%s'\n",
+                             v.c_str());
+                return 2;
+            }
+        } else if (a == "--fixed-step") {
+            // Every frame steps the game by this time, for recording a play at an even pace.
+            const std::string v = next();
+            char* end = nullptr;
+            fixedStep = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(fixedStep >= 0.001 && fixedStep <= 0.1)) {
+                std::fprintf(stderr, "dropzone: --fixed-step takes seconds from 0.001 to 0.1, not '%s'\n",
                              v.c_str());
                 return 2;
             }
@@ -185,6 +197,7 @@ int main(int argc, char** argv) {
     game.view = view;
     game.frames = framesGiven ? frames : -1;
     game.fullscreen = fullscreen;
+    game.fixedStep = fixedStep;
     // The setting is saved with the progress; --touch changes it for this and later runs.
     if (touch)
         dz::WriteTouchControlsSetting(store, *touch);

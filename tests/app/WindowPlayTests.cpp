@@ -1,16 +1,18 @@
 // The game played in a real X window (run under Xvfb) through its real devices, by the test
 // player of tests/game/flow/PlayBot.h: with the keyboard and mouse (synthetic X input through
 // XTest), with a pad (an SDL virtual game controller, seen by the game as a plugged-in pad) and
-// with touch (SDL finger events on the on-screen controls). Each way the player walks to the
-// mission test level's car and gets in and out (the objective met), and in the vehicles scene
-// gets into the car and drives it off. Frames run at the
-// real clock, so the player steers by what it sees; the budgets are generous and nothing is timed.
+// with touch (SDL finger events on the on-screen controls). Each way the player wins the mission
+// test level (into the car and out, the soldiers shot, into the helicopter, the completed panel
+// and the store), and in the vehicles scene gets into the car and drives it off. The game runs
+// with a fixed step of 1/60 s a frame (its option for recording a play), so a loaded machine's
+// long frames do not hand the soldiers whole seconds between two looks of the player; the input
+// still arrives as the window's own X and SDL events, and the player steers by what it sees.
 #include "app/GameLoop.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
-#include "tests/game/flow/PlayBot.h"
+#include "tests/game/flow/TestLevelPlay.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -59,8 +61,8 @@ struct KeysAndMouse : WindowControls {
         XFlush(display);
     }
     void Hold(const std::string& key, bool held) override {
-        if (key == "Mouse0") {
-            XTestFakeButtonEvent(display, 1, held ? True : False, CurrentTime);
+        if (key == "Mouse0" || key == "Mouse1") {
+            XTestFakeButtonEvent(display, key == "Mouse0" ? 1 : 3, held ? True : False, CurrentTime);
         } else {
             const KeySym sym = key == "Escape" ? XK_Escape : XStringToKeysym(Lower(key).c_str());
             XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), held ? True : False, CurrentTime);
@@ -74,8 +76,9 @@ struct KeysAndMouse : WindowControls {
     }
 };
 
-// A pad: SDL's virtual game controller. The right stick looks, the left stick walks and drives,
-// the right trigger fires (and is the throttle), D-pad up is E, X reloads.
+// A pad: SDL's virtual game controller. The right stick looks, the left stick walks, steps aside
+// and drives, the right trigger fires (and is the throttle), the left one aims down the sights,
+// D-pad up is E, X reloads.
 struct Pad : WindowControls {
     SDL_Joystick* stick = nullptr;
     bool Attach() {
@@ -116,6 +119,10 @@ struct Pad : WindowControls {
     void Hold(const std::string& key, bool held) override {
         if (key == "W")
             Axis(SDL_CONTROLLER_AXIS_LEFTY, held ? -1.0f : 0.0f);
+        else if (key == "A" || key == "D")
+            Axis(SDL_CONTROLLER_AXIS_LEFTX, held ? (key == "A" ? -1.0f : 1.0f) : 0.0f);
+        else if (key == "Mouse1")
+            Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, held ? 1.0f : 0.0f);
         else if (key == "Mouse0")
             Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, held ? 1.0f : 0.0f);
         else if (key == "E")
@@ -132,7 +139,8 @@ struct Pad : WindowControls {
 
 // Touch: fingers on the on-screen controls of the level canvas (laid out at 1152 × 648 for a
 // 16:9 screen, so the window's pixels are the layout's × width / 1152), pushed as SDL finger
-// events. The look area is dragged, the stick is pushed up to walk, FIRE, USE and GAS are held.
+// events. The look area is dragged, the stick is pushed up to walk and aside to step, FIRE, ZOOM,
+// USE and GAS are held (the rifle reloads itself when empty).
 struct Touch : WindowControls {
     float layoutWidth = 1152.0f;
     std::map<std::string, glm::vec2> down; // finger name → where it is now (window pixels)
@@ -183,16 +191,27 @@ struct Touch : WindowControls {
         at += d;
         Finger("look", SDL_FINGERMOTION, at, d);
     }
+    std::map<std::string, glm::vec2> pushes; // stick directions held, in window pixels
     void Hold(const std::string& key, bool held) override {
-        if (key == "W") {
+        if (key == "W" || key == "A" || key == "D") {
+            const glm::vec2 push =
+                key == "W" ? glm::vec2(0.0f, -90.0f) : glm::vec2(key == "A" ? -90.0f : 90.0f, 0.0f);
+            if (held)
+                pushes[key] = push;
+            else
+                pushes.erase(key);
             const glm::vec2 centre = FromCorner(150.0f, 150.0f, true);
-            if (held) {
+            glm::vec2 sum{0.0f};
+            for (const auto& [name, p] : pushes)
+                sum += p;
+            Press("stick", centre, false); // lifted and put down again pushed the new way
+            if (!pushes.empty()) {
                 Press("stick", centre, true);
-                down["stick"] = centre - glm::vec2(0.0f, 90.0f);
-                Finger("stick", SDL_FINGERMOTION, down["stick"], {0.0f, -90.0f});
-            } else {
-                Press("stick", centre, false);
+                down["stick"] = centre + sum;
+                Finger("stick", SDL_FINGERMOTION, down["stick"], sum);
             }
+        } else if (key == "Mouse1") {
+            Press("zoom", FromCorner(260.0f, 215.0f), held); // ZOOM
         } else if (key == "Mouse0") {
             Press("fire", FromCorner(120.0f, 215.0f), held); // FIRE (GAS in the car)
         } else if (key == "E") {
@@ -220,37 +239,21 @@ struct WindowPlay : ::testing::Test {
         GameOptions options;
         options.scene = scene;
         options.touch = touch;
+        options.fixedStep = 1.0 / 60.0;
+        EngineStore().OpenTemporary(); // a fresh store: the level starts locked as on a first run
         c.game = std::make_unique<GameSession>(options);
         ASSERT_TRUE(c.game->Ready()) << c.game->Error();
         ASSERT_NE(c.game->Window(), nullptr);
         for (int i = 0; i < 60; ++i) // the window maps, the scene loads, the soldiers are placed
             c.Frame();
+        EXPECT_NEAR(Time::GameTime(), 60.0 / 60.0, 1e-6) << "each frame steps 1/60 s, however long it took";
     }
 
-    // The mission test level's first objective: walk to the car, get in (the objective is met),
-    // hold E to get out again. (The whole level is won by input headless, where the frame time is
-    // fixed; at a loaded machine's real frame rate the soldiers win the firefight too often.)
-    void TakeTheCar(Controls& c) {
+    // The mission test level won: car, soldiers, helicopter, the completed panel and the store.
+    void Win(WindowControls& c) {
         PlayBot bot(c);
-        World& world = c.GetWorld();
-        ASSERT_TRUE(bot.WalkTo({-1.6f, -8.0f}, 0.5f, 60 * 30)) << "never reached the car";
-        for (int i = 0; i < 600 && bot.TurnToward(-90.0f, -20.0f) > 1.5f; ++i) {
-        }
-        UseVehicleNew2& car = *world.FindByName("Car")->GetComponent<UseVehicleNew2>();
-        // A press the game missed (a frame too long under load) is pressed again, as a player would.
-        for (int tries = 0; tries < 8 && !car.inCar; ++tries)
-            ASSERT_TRUE(bot.UseWhatIsAhead(600)) << "no use prompt at the car";
-        ASSERT_TRUE(car.inCar);
-        EXPECT_TRUE(LevelManager::m_instance->CurrentLevel()->GetinCar) << "the car objective";
-        bot.Frames(40);
-        for (int i = 0; i < 600 && car.inCar; ++i) { // held until out again
-            c.Hold("E", true);
-            c.Frame();
-        }
-        c.Hold("E", false);
-        bot.Frames(10);
-        EXPECT_FALSE(car.inCar);
-        EXPECT_NE(bot.Player(), nullptr);
+        WinTheTestLevel(bot, c.frames);
+        std::printf("won in %.1f s of play (%d frames)\n", c.frames / 60.0, c.frames);
     }
 
     // The vehicles scene: look down at the car, get in, hold the throttle; the car has moved.
@@ -272,13 +275,13 @@ struct WindowPlay : ::testing::Test {
     std::string throttle = "W";
 };
 
-TEST_F(WindowPlay, KeysAndMouseTakeTheTestLevelsCarAndDriveTheCar) {
+TEST_F(WindowPlay, KeysAndMouseWinTheTestLevelAndDriveTheCar) {
     {
         KeysAndMouse c;
         c.display = display;
         Start(c, "mission-test");
         ASSERT_TRUE(Input::CursorLocked());
-        TakeTheCar(c);
+        Win(c);
     }
     KeysAndMouse c;
     c.display = display;
@@ -287,13 +290,13 @@ TEST_F(WindowPlay, KeysAndMouseTakeTheTestLevelsCarAndDriveTheCar) {
 }
 
 // The pad, plugged in after the start, is reported to the game.
-TEST_F(WindowPlay, APadTakesTheTestLevelsCarAndDrivesTheCar) {
+TEST_F(WindowPlay, APadWinsTheTestLevelAndDrivesTheCar) {
     {
         Pad c;
         Start(c, "mission-test");
         ASSERT_TRUE(c.Attach()) << SDL_GetError();
         c.Frame();
-        TakeTheCar(c);
+        Win(c);
     }
     Pad c;
     Start(c, "vehicles");
@@ -303,11 +306,11 @@ TEST_F(WindowPlay, APadTakesTheTestLevelsCarAndDrivesTheCar) {
     DriveOff(c);
 }
 
-TEST_F(WindowPlay, TouchTakesTheTestLevelsCarAndDrivesTheCar) {
+TEST_F(WindowPlay, TouchWinsTheTestLevelAndDrivesTheCar) {
     {
         Touch c;
         Start(c, "mission-test", TouchControlsMode::On);
-        TakeTheCar(c);
+        Win(c);
     }
     Touch c;
     c.layoutWidth = 1280.0f; // the vehicles scene keeps its layout's own size

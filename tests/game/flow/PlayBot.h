@@ -7,12 +7,18 @@
 // flies the way the controls allow; it never sets a field.
 
 #include "engine/agents/SoldierHealth.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/vehicles/RaycastCar.h"
 #include "game/flow/HUDManager.h"
 #include "game/flow/LevelManager.h"
+#include "game/vehicles/UseHelicopterScript.h"
 #include "game/vehicles/UseVehicleNew2.h"
+#include "game/vehicles/UseVehicleScriptNew.h"
+#include "game/weapons/ScriptWeapon.h"
 #include "game/weapons/WeaponsPlayer.h"
 
 #include <glm/glm.hpp>
@@ -30,7 +36,8 @@ struct Controls {
     virtual World& GetWorld() = 0;
     // Turns the view for the next frame, in the look axes' units ("Mouse X" right, "Mouse Y" up).
     virtual void Look(float x, float y) = 0;
-    // Holds or lets go of a control by its key name: "W", "E", "R", "Mouse0", "Escape".
+    // Holds or lets go of a control by its key name: "W", "A", "D" (walk, step left, right), "E",
+    // "R", "Mouse0" (fire), "Mouse1" (down the sights), "Escape".
     virtual void Hold(const std::string& key, bool held) = 0;
     // Runs one frame.
     virtual void Frame() = 0;
@@ -60,10 +67,26 @@ public:
         Ref<HUDManager> hud = W().FindComponent<HUDManager>();
         return hud && hud->ShowInfo;
     }
+    // Whether the crosshair rests on `thing` (or a part of it) within the use reach: the prompt
+    // shows for whatever is that close, the ground at one's feet too, where E does nothing.
+    bool Aims(const GameObject& thing) {
+        Ref<UseVehicleScriptNew> use = W().FindComponent<UseVehicleScriptNew>();
+        if (!use)
+            return false;
+        RaycastHit hit;
+        const Transform& ray = use->transform();
+        if (!Physics::Raycast(ray.position(), ray.forward(), &hit, use->maxRayDistance, use->layerMask))
+            return false;
+        for (const GameObject* o = hit.gameObject.Get(); o; o = o->parent())
+            if (o == &thing)
+                return true;
+        return false;
+    }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
             c.Frame();
     }
+    void Hold(const std::string& key, bool held) { c.Hold(key, held); }
     void Tap(const std::string& key, int frames = 3) {
         c.Hold(key, true);
         Frames(frames);
@@ -133,16 +156,17 @@ public:
             last = now;
         }
     }
-    // Looks down bit by bit until the use prompt shows, lets the view settle (a pad's stick is
-    // read a frame late, and a long frame turns it far), and presses E while the prompt still
-    // shows; past it, it looks back up in smaller steps.
-    bool UseWhatIsAhead(int maxFrames) {
+    // Looks down bit by bit until the use prompt shows (on `vehicle`, when given), lets the view
+    // settle (a pad's stick is read a frame late, and a long frame turns it far), and presses E
+    // while the prompt still shows there; past it, it looks back up in smaller steps.
+    bool UseWhatIsAhead(int maxFrames, const GameObject* vehicle = nullptr) {
         float step = -0.3f;
+        auto ready = [&] { return ShowsUsePrompt() && (!vehicle || Aims(*vehicle)); };
         for (int i = 0; i < maxFrames; ++i) {
             if (ShowsUsePrompt()) {
                 c.Look(0.0f, 0.0f);
                 SettleView(60);
-                if (ShowsUsePrompt()) {
+                if (ready()) {
                     // One frame: a vehicle takes E held past 0.4 s after entry as the way out, and
                     // three of a slow machine's frames are longer than that.
                     Tap("E", 1);
@@ -158,37 +182,83 @@ public:
         c.Look(0.0f, 0.0f);
         return false;
     }
-    // Shoots a soldier until it is dead: aims at its chest, fires while on target, reloads when
-    // the magazine is empty.
+    // The middle of a soldier's body part (its hit box), or of its chest while that cannot be
+    // found.
+    static glm::vec3 PartOf(SoldierHealth& soldier, const char* part) {
+        if (GameObject* o = soldier.gameObject().FindDescendant(part))
+            if (Ref<Collider> box = o->GetComponent<Collider>())
+                return box->bounds().Center();
+        return soldier.transform().position() + glm::vec3(0.0f, 1.25f, 0.0f);
+    }
+    // Where to aim: the head (a hit there counts four times) where the gun's scatter is about
+    // the head's size, the chest further off, where a shot at the head would mostly miss.
+    glm::vec3 AimPointOf(SoldierHealth& soldier) {
+        const glm::vec3 head = PartOf(soldier, "Figure/Hips/Spine/Head");
+        Transform* eye = Eye();
+        const float distance = eye ? glm::distance(head, eye->position()) : 0.0f;
+        return distance < headShotRange ? head : PartOf(soldier, "Figure/Hips/Spine");
+    }
+    // The living soldier nearest the player, or null.
+    SoldierHealth* NearestSoldier() {
+        GameObject* p = Player();
+        if (!p)
+            return nullptr;
+        std::vector<SoldierHealth*> soldiers;
+        W().FindComponents<SoldierHealth>(soldiers);
+        SoldierHealth* best = nullptr;
+        float bestDistance = 1e9f;
+        for (SoldierHealth* s : soldiers) {
+            const float d = glm::distance(s->transform().position(), p->transform.position());
+            if (!s->dead && d < bestDistance)
+                best = s, bestDistance = d;
+        }
+        return best;
+    }
+    // Shoots a soldier until it is dead, as a careful player does: looking down the sights,
+    // stepping from side to side a second each way (a moving target is much harder to hit),
+    // one burst at a time once the crosshair has closed again (a trigger held through the kick
+    // sends the later rounds wide), at the head when near, the chest further off; reloading
+    // when the magazine is empty.
     // (A dead soldier's object may go while this runs: it is held by a Ref.)
     bool ShootDead(SoldierHealth& target, int maxFrames) {
         Ref<SoldierHealth> soldier(&target);
-        bool firing = false;
+        c.Hold("Mouse1", true);
+        const char* side = nullptr;
+        double sideUntil = -1.0;
         for (int i = 0; i < maxFrames && soldier && !soldier->dead; ++i) {
+            if (Time::GameTime() >= sideUntil) {
+                if (side)
+                    c.Hold(side, false);
+                side = side && side[0] == 'D' ? "A" : "D";
+                c.Hold(side, true);
+                sideUntil = Time::GameTime() + 1.0;
+            }
             Transform* eye = Eye();
             if (!eye)
                 break;
-            const glm::vec3 chest = soldier->transform().position() + glm::vec3(0.0f, 1.25f, 0.0f);
-            const glm::vec3 d = chest - eye->position();
+            const glm::vec3 d = AimPointOf(*soldier) - eye->position();
             const float err = TurnToward(HeadingOf(d), PitchOf(d));
             const WeaponsPlayer* weapons = W().FindComponent<WeaponsPlayer>(true).Get();
             if (weapons && weapons->bullets == 0) {
-                if (firing)
-                    c.Hold("Mouse0", firing = false);
                 Tap("R");
                 continue;
             }
-            const bool onTarget = err < 1.0f;
-            if (onTarget != firing)
-                c.Hold("Mouse0", firing = onTarget);
+            const ScriptWeapon* gun = W().FindComponent<ScriptWeapon>().Get();
+            const bool settled = !gun || gun->CurrentSpread() <= 0.0101f;
+            // Within the part's half width, but not finer than the view can be turned.
+            const float tolerance = std::max(0.25f, glm::degrees(std::atan(0.07f / glm::length(d))));
+            if (settled && err < tolerance)
+                Tap("Mouse0", 1);
         }
-        if (firing)
-            c.Hold("Mouse0", false);
+        if (side)
+            c.Hold(side, false);
+        c.Hold("Mouse1", false);
         c.Frame();
         return !soldier || soldier->dead;
     }
 
-    float lookGain = 0.12f; // look units per degree of error
+    float headShotRange = 18.0f; // m
+    float lookGain = 0.12f;      // look units per degree of error
     float maxLook = 2.0f;
 
 private:

@@ -7,7 +7,7 @@
 #include "app/EngineSetup.h"
 #include "engine/core/Time.h"
 #include "engine/store/StoreSystem.h"
-#include "tests/game/flow/PlayBot.h"
+#include "tests/game/flow/TestLevelPlay.h"
 
 #include <gtest/gtest.h>
 
@@ -60,46 +60,7 @@ struct TestLevelGame {
     }
     LevelManager& Level() { return *LevelManager::m_instance; }
 
-    // The whole level by input. Returns the frames at which the soldiers fell and the level
-    // was completed, with the player's health then, to compare one game with another.
-    std::vector<double> Win() {
-        std::vector<double> record;
-        // The car: walk to its right side, face it, look down at it, E.
-        EXPECT_TRUE(bot.WalkTo({-1.6f, -8.0f}, 0.4f, 60 * 10));
-        for (int i = 0; i < 120 && bot.TurnToward(-90.0f, -20.0f) > 1.0f; ++i) {
-        }
-        EXPECT_TRUE(bot.UseWhatIsAhead(120)) << "no use prompt at the car";
-        UseVehicleNew2& car = *world.FindByName("Car")->GetComponent<UseVehicleNew2>();
-        EXPECT_TRUE(car.inCar);
-        EXPECT_TRUE(Level().CurrentLevel()->GetinCar);
-        bot.Frames(40);
-        controls.Hold("E", true); // held past the entry: out again
-        bot.Frames(20);
-        controls.Hold("E", false);
-        bot.Frames(10);
-        EXPECT_FALSE(car.inCar);
-        // Two soldiers.
-        for (const char* name : {"Soldier2", "Soldier1"}) {
-            EXPECT_TRUE(bot.ShootDead(Soldier(name), 60 * 20)) << name;
-            record.push_back(controls.frames);
-        }
-        EXPECT_EQ(Level().KillsStillNeeded(), 0);
-        // The helicopter: walk to its left side, face it, look down at it, E.
-        EXPECT_TRUE(bot.WalkTo({11.0f, 8.7f}, 0.4f, 60 * 20));
-        for (int i = 0; i < 120 && bot.TurnToward(90.0f, -10.0f) > 1.0f; ++i) {
-        }
-        EXPECT_TRUE(bot.UseWhatIsAhead(120)) << "no use prompt at the helicopter";
-        // The chain is met: a second, the fade, the completed panel, the store.
-        for (int i = 0; i < 60 * 10 && LevelManager::m_CurrentPanel != 2; ++i)
-            bot.Frames(1);
-        EXPECT_EQ(LevelManager::m_CurrentPanel, 2) << "the completed panel";
-        EXPECT_TRUE(Level().m_Completed);
-        EXPECT_EQ(EngineStore().GetInt("LevelUnlocked"), 1);
-        record.push_back(controls.frames);
-        const GameObject* player = bot.Player();
-        record.push_back(player ? player->transform.position().x : -1.0);
-        return record;
-    }
+    std::vector<double> Win() { return WinTheTestLevel(bot, controls.frames); }
 };
 
 struct TestLevel : ::testing::Test {
@@ -122,6 +83,18 @@ TEST_F(TestLevel, ThePlayersRifleKillsTheSoldiers) {
 TEST_F(TestLevel, IsWonByInput) {
     game.Win();
     std::printf("won in %.1f s of play\n", game.controls.frames / 60.0);
+}
+
+// The soldiers fight another fight under every seed (who fires when, where the shots go): the
+// player wins each of these, so a win is the player's play and not one lucky draw.
+TEST(TestLevelFights, AreWonUnderManySeeds) {
+    for (uint64_t seed : {2u, 3u, 5u, 8u, 13u, 21u, 34u, 55u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestLevelGame game;
+        ASSERT_TRUE(game.Start());
+        EngineRandom().Seed(seed);
+        game.Win();
+    }
 }
 
 // The engine's clock and random generator are the process's: a second engine went on with the
