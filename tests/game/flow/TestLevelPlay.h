@@ -19,8 +19,9 @@ inline std::vector<double> WinTheTestLevel(PlayBot& bot, const int& frames) {
     World& world = bot.W();
     LevelManager& level = *LevelManager::m_instance;
     std::vector<double> record;
-    // The car: walk to its right side, face it, look down at it, E.
-    EXPECT_TRUE(bot.WalkTo({-1.6f, -8.0f}, 0.4f, 60 * 10)) << "never reached the car";
+    // The car: walk to its right side, face it, look down at it, E. (Its side is 1.1 m from
+    // there: the use reach is 2 m, and a stop may come 0.3 m short.)
+    EXPECT_TRUE(bot.WalkTo({-2.0f, -8.0f}, 0.3f, 60 * 10)) << "never reached the car";
     for (int i = 0; i < 120 && bot.TurnToward(-90.0f, -20.0f) > 1.0f; ++i) {
     }
     UseVehicleNew2& car = *world.FindByName("Car")->GetComponent<UseVehicleNew2>();
@@ -48,7 +49,8 @@ inline std::vector<double> WinTheTestLevel(PlayBot& bot, const int& frames) {
     }
     EXPECT_EQ(level.KillsStillNeeded(), 0);
     // The helicopter: walk to its left side, face it, look down at it, E.
-    EXPECT_TRUE(bot.WalkTo({11.0f, 8.7f}, 0.4f, 60 * 20)) << "never reached the helicopter";
+    // (Its side is 1.2 m from there.)
+    EXPECT_TRUE(bot.WalkTo({11.6f, 8.2f}, 0.3f, 60 * 20)) << "never reached the helicopter";
     for (int i = 0; i < 120 && bot.TurnToward(90.0f, -10.0f) > 1.0f; ++i) {
     }
     UseHelicopterScript* heli = world.FindComponent<UseHelicopterScript>().Get();
