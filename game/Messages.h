@@ -101,6 +101,11 @@ inline int Send(const GameMessage& message, GameObject& target, const MessageArg
     return SendMessage(target, message.id, arg, message.delivery, message.need);
 }
 
+// Whether sending the declared message to target would reach a receiver (nothing is sent).
+inline bool Reaches(const GameMessage& message, GameObject& target) {
+    return HasReceiver(target, message.id, message.delivery);
+}
+
 namespace msg {
 constexpr MessageReceivers Types(std::string_view types) {
     return {MessageReceivers::Check::Types, types};

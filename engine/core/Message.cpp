@@ -50,6 +50,26 @@ void CollectBroadcast(GameObject& obj, MessageId id, std::vector<PendingCall>& o
         CollectBroadcast(*child, id, out);
 }
 
+bool AnyReceiver(GameObject& obj, MessageId id) {
+    if (!obj.activeInHierarchy())
+        return false;
+    for (Component* c : obj.components())
+        if (c->Type().FindReceiver(id))
+            return true;
+    return false;
+}
+
+bool AnyReceiverBelow(GameObject& obj, MessageId id) {
+    if (AnyReceiver(obj, id))
+        return true;
+    if (!obj.activeInHierarchy())
+        return false;
+    for (GameObject* child : obj.children())
+        if (AnyReceiverBelow(*child, id))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void (*MessageHooks::onSend)(GameObject&, MessageId, Delivery, int) = nullptr;
@@ -177,6 +197,23 @@ int SendMessage(GameObject& target, std::string_view name, const MessageArg& arg
     // A name nothing registered has no receivers; it is interned only so the error can name it.
     MessageId id = FindMessage(name);
     return SendMessage(target, id ? id : InternMessage(name), arg, delivery, need);
+}
+
+bool HasReceiver(GameObject& target, MessageId id, Delivery delivery) {
+    if (!id)
+        return false;
+    switch (delivery) {
+    case Delivery::ToObject:
+        return AnyReceiver(target, id);
+    case Delivery::Upward:
+        for (GameObject* o = &target; o; o = o->parent())
+            if (AnyReceiver(*o, id))
+                return true;
+        return false;
+    case Delivery::Broadcast:
+        return AnyReceiverBelow(target, id);
+    }
+    return false;
 }
 
 bool StartReceiverRoutine(Component& owner, Component& receiver, MessageId name, const MessageArg& arg) {

@@ -74,6 +74,11 @@ int SendMessage(GameObject& target, MessageId name, const MessageArg& arg = {},
 int SendMessage(GameObject& target, std::string_view name, const MessageArg& arg = {},
                 Delivery delivery = Delivery::ToObject, Receiver::Need need = Receiver::Optional);
 
+// Whether a send to target the given way would reach a receiver, delivering nothing and
+// allocating nothing: for offering an action only where it does something (a use prompt over
+// the ground or a wall would promise what E then cannot do).
+bool HasReceiver(GameObject& target, MessageId name, Delivery delivery = Delivery::ToObject);
+
 // Runs receiver's handler of a routine message as a routine owned by owner (it stops when owner
 // goes), as a send would start it on the receiver itself. Returns false, doing nothing, when
 // receiver's type has no routine receiver for the message.

@@ -20,11 +20,16 @@ void UseVehicleScriptNew::OnStart() {
 void UseVehicleScriptNew::OnUpdate() {
     RaycastHit hit;
     HUDManager* hud = HUD.Get();
-    if (Physics::Raycast(transform().position(), transform().forward(), &hit, maxRayDistance, layerMask)) {
+    // The ray also meets the ground at the player's feet, walls and crates within reach: only
+    // what takes the use message counts, or the prompt would show over the ground next to the car
+    // and E would go to the ground (nothing happens, an error is logged) while the player thinks
+    // it went to the car.
+    if (Physics::Raycast(transform().position(), transform().forward(), &hit, maxRayDistance, layerMask) &&
+        hit.collider && Reaches(msg::Action, hit.collider->gameObject())) {
         if (hud) {
             hud->ShowInfo = true;
         }
-        if (Input::GetKeyDown(kUse) && hit.collider) {
+        if (Input::GetKeyDown(kUse)) {
             Send(msg::Action, hit.collider->gameObject(), MessageArg(1));
             if (hud) {
                 hud->ShowInfo = false;

@@ -168,5 +168,41 @@ TEST_F(MessageTest, ARequiredMessageWithNoReceiverLogsOneError) {
     EXPECT_EQ(capture.Count(LogLevel::Error), 1) << "not required: silent";
 }
 
+// The question "would a send reach anyone?" answers as the send itself would, for every way of
+// delivery, and delivers nothing: a car whose receiver sits on a child, a wheel below a receiving
+// rig, a receiver on an inactive object, an object with nothing at all.
+TEST_F(MessageTest, HasReceiverAnswersAsTheSendWouldWithoutDelivering) {
+    GameObject& car = world.CreateObject("Car");
+    world.CreateObject("Seat", &world.CreateObject("Door", &car)).AddComponent<Body>();
+    GameObject& rig = world.CreateObject("Rig");
+    rig.AddComponent<Body>();
+    GameObject& wheel = world.CreateObject("Wheel", &rig);
+    GameObject& parked = world.CreateObject("Parked");
+    world.CreateObject("Inside", &parked).AddComponent<Body>();
+    parked.SetActive(false);
+    GameObject& ground = world.CreateObject("Ground");
+    struct Case {
+        GameObject* target;
+        Delivery delivery;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {&car, Delivery::Broadcast, true},     {&car, Delivery::ToObject, false},
+        {&car, Delivery::Upward, false},       {&wheel, Delivery::Upward, true},
+        {&wheel, Delivery::ToObject, false},   {&wheel, Delivery::Broadcast, false},
+        {&rig, Delivery::ToObject, true},      {&parked, Delivery::Broadcast, false},
+        {&ground, Delivery::Broadcast, false}, {&ground, Delivery::Upward, false},
+    };
+    const MessageId ping = InternMessage("Ping");
+    for (const Case& c : cases) {
+        const std::string what = c.target->name + " " + std::to_string(int(c.delivery));
+        got.clear();
+        EXPECT_EQ(HasReceiver(*c.target, ping, c.delivery), c.reaches) << what;
+        EXPECT_TRUE(got.empty()) << what << ": asking delivered";
+        EXPECT_EQ(SendMessage(*c.target, ping, {}, c.delivery) > 0, c.reaches) << what;
+    }
+    EXPECT_FALSE(HasReceiver(rig, MessageId{}, Delivery::ToObject)) << "no message";
+}
+
 } // namespace
 } // namespace dz

@@ -68,7 +68,7 @@ public:
         return hud && hud->ShowInfo;
     }
     // Whether the crosshair rests on `thing` (or a part of it) within the use reach: the prompt
-    // shows for whatever is that close, the ground at one's feet too, where E does nothing.
+    // shows for any vehicle that close, not only the one wanted.
     bool Aims(const GameObject& thing) {
         Ref<UseVehicleScriptNew> use = W().FindComponent<UseVehicleScriptNew>();
         if (!use)
@@ -158,11 +158,16 @@ public:
     }
     // Looks down bit by bit until the use prompt shows (on `vehicle`, when given), lets the view
     // settle (a pad's stick is read a frame late, and a long frame turns it far), and presses E
-    // while the prompt still shows there; past it, it looks back up in smaller steps.
+    // while the prompt still shows there; past it, it looks back up in smaller steps. A view
+    // carried past the vehicle to the player's feet sweeps back up, slower.
     bool UseWhatIsAhead(int maxFrames, const GameObject* vehicle = nullptr) {
         float step = -0.3f;
         auto ready = [&] { return ShowsUsePrompt() && (!vehicle || Aims(*vehicle)); };
+        auto turnBack = [&step] { step = std::copysign(std::max(std::fabs(step) * 0.5f, 0.02f), -step); };
         for (int i = 0; i < maxFrames; ++i) {
+            if (Transform* eye = Eye();
+                eye && (step < 0.0f ? PitchOf(eye->forward()) < -80.0f : PitchOf(eye->forward()) > 20.0f))
+                turnBack();
             if (ShowsUsePrompt()) {
                 c.Look(0.0f, 0.0f);
                 SettleView(60);
@@ -172,9 +177,7 @@ public:
                     Tap("E", 1);
                     return true;
                 }
-                step = -step * 0.5f; // turned past it: back the other way, slower
-                if (std::fabs(step) < 0.02f)
-                    step = std::copysign(0.02f, step);
+                turnBack(); // turned past it
             }
             c.Look(0.0f, step);
             c.Frame();

@@ -51,6 +51,47 @@ TEST(CarUse, EPressedWithNothingInReachDoesNothing) {
     EXPECT_EQ(out.Probe(11, "HUD", "HUDManager", "ShowInfo"), false);
 }
 
+// The use ray meets more than vehicles within reach: the ground beside the car when the view is
+// a little too low, a crate in front. Only the car offers E; over the others there is no prompt,
+// and E sends nothing and logs nothing (before, the prompt showed over the ground, the press went
+// to the ground with an error, and the player stood beside the car pressing E in vain).
+TEST(CarUse, OnlyWhatCanBeUsedShowsThePromptAndTakesE) {
+    struct Case {
+        const char* name;
+        float heading, pitch;
+        bool crateAhead;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"the car's side", -90.0f, -25.0f, false, true},
+        {"the ground short of the car", -90.0f, -70.0f, false, false},
+        {"a crate ahead", 90.0f, -25.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        json s = VehiclesScenario(140);
+        s["trace"] = json::array({"message", "log"});
+        Set(s, 0, "Player", "Transform", "rotation", json::array({0, c.heading, 0}));
+        Set(s, 0, kPlayerCamera, "MouseLookNew", "rotationY", c.pitch);
+        if (c.crateAhead)
+            Set(s, 0, "Obstacles/Crate0", "Transform", "position", json::array({-36.4, 0.8, -45}));
+        At(s, 129, "probe", json::array({Probe("HUD", "HUDManager", "ShowInfo")}));
+        At(s, 130, "press", json::array({"E"}));
+        At(s, 131, "probe", json::array({Probe(kCar, kUse, "inCar")}));
+        ScenarioOutput out = RunVehicles(s, "car_use_what_is_ahead");
+        ASSERT_TRUE(out.error.empty()) << c.name << ": " << out.error;
+        EXPECT_EQ(out.Probe(129, "HUD", "HUDManager", "ShowInfo"), c.usable) << c.name;
+        EXPECT_EQ(out.Probe(131, kCar, kUse, "inCar"), c.usable) << c.name;
+        int actions = 0, errors = 0;
+        for (const json& e : out.events) {
+            actions += e.value("event", "") == "message" && e.value("message", "") == "Action";
+            errors += e.value("frame", 0) >= 130 && e.value("event", "") == "log" &&
+                      e.value("level", "") == "error";
+        }
+        EXPECT_EQ(actions, c.usable ? 1 : 0) << c.name;
+        EXPECT_EQ(errors, 0) << c.name << ": an error from the press";
+    }
+}
+
 // Entering, driving 25 units and leaving: the player stands where the car carried it (its side
 // of the car, not the spot it got in at), and the car's off-screen indicator exists only while the
 // player is on foot after the first exit.
