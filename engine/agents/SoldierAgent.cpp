@@ -14,6 +14,7 @@
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,9 +126,12 @@ void SoldierAgent::OnStart() {
     std::vector<Collider*> parts;
     gameObject().GetComponentsInChildren<Collider>(parts, true);
     ownParts.clear(); // a clone's copy names the original's parts
-    for (Collider* c : parts)
-        if (c != mover.Get())
+    for (Collider* c : parts) {
+        // A part on a body that detects no collisions never stops the mover anyway.
+        const Ref<Rigidbody> body = c->attachedRigidbody();
+        if (c != mover.Get() && !(body && !body->detectCollisions))
             ownParts.push_back({c, 0});
+    }
     ammo = magazine;
     Flash(false);
     guardPosition = transform().position();

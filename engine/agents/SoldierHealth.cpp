@@ -57,6 +57,10 @@ void SoldierHealth::OnCreate() {
             Rigidbody* body = part->AddComponent<Rigidbody>();
             body->SetKinematic(true);
             body->useGravity = false;
+            // Shot at, never bumped into: the soldier's capsule is what others walk against,
+            // and fifteen boxes a soldier in every mover's and pair search cost more than the
+            // rest of its body.
+            body->detectCollisions = false;
         }
     }
 }
@@ -139,6 +143,7 @@ void SoldierHealth::MakeRagdoll(const glm::vec3& velocity) {
     }
     for (Ref<Rigidbody>& b : ragdollBodies)
         if (b) {
+            b->detectCollisions = true; // a falling part lands on the ground
             b->SetKinematic(false);
             b->SetVelocity(velocity);
         }

@@ -42,7 +42,8 @@ public:
     std::vector<std::string> hitBoxes;
     std::vector<float> hitBoxMultipliers;
     // Each of those hit boxes also gets a kinematic body (unless it has one), so blasts that hurt
-    // what has a body reach it, and a soldier is no static cover for another.
+    // what has a body reach it, and a soldier is no static cover for another. The body detects
+    // no collisions: rays and overlaps find it, movers and other bodies pass through it.
     bool hitBoxBodies = true;
     float lastDamage = 0.0f; // the last hit taken, after its multiplier
     int hits = 0;            // hits taken

@@ -25,9 +25,7 @@ bool ObjectList::Remove(GameObject* o) {
     return true;
 }
 
-void ObjectList::Close() const {
-    if (holes == 0)
-        return;
+void ObjectList::CloseHoles() const {
     size_t out = 0;
     for (GameObject* o : items)
         if (o) {

@@ -44,7 +44,11 @@ public:
     }
 
 private:
-    void Close() const;
+    void Close() const {
+        if (holes != 0)
+            CloseHoles();
+    }
+    void CloseHoles() const;
     mutable Items items;
     mutable size_t holes = 0;
 };

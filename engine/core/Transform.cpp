@@ -17,7 +17,14 @@ Transform* Transform::parent() const {
     return p ? &p->transform : nullptr;
 }
 
+// A changed transform is marked with its whole subtree, so a dirty one has only dirty
+// descendants (reading a pose cleans the ancestors first). Marking one that is already dirty then
+// has nothing left to do: its version has moved since anyone last read it (Version() reads the
+// pose), and so has every descendant's. A figure's animator writes each bone's position and
+// rotation a frame: without this each write walked the bone's whole subtree again.
 void Transform::MarkChanged() {
+    if (dirty)
+        return;
     dirty = true;
     ++version;
     for (GameObject* child : owner->children())

@@ -66,8 +66,12 @@ public:
     void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
     void LookAt(const glm::vec3& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
-    // Bumps whenever this transform's world pose changes (also through a parent).
-    uint64_t Version() const { return version; }
+    // Bumps whenever this transform's world pose changes (also through a parent). Reading it
+    // brings the world pose up to date, so a change after the read always shows as a new one.
+    uint64_t Version() const {
+        UpdateWorld();
+        return version;
+    }
 
 private:
     friend class GameObject;

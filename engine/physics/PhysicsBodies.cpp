@@ -78,8 +78,7 @@ void PhysicsWorld::Impl::UpdateMassProps(BodyRec& b) {
 
 void PhysicsWorld::Impl::AddBodyToWorld(BodyRec& b) {
     if (!b.inWorld) {
-        world.addRigidBody(b.rb.get(), static_cast<int>(GroupOf(b.desc.layer)),
-                           static_cast<int>(layerMatrix[b.desc.layer]));
+        world.addRigidBody(b.rb.get(), static_cast<int>(GroupOf(b.desc.layer)), static_cast<int>(MaskOf(b)));
         b.inWorld = true;
     }
 }
@@ -567,6 +566,17 @@ void PhysicsWorld::SetBodyGroup(BodyId id, uint64_t group) {
         if (c->inWorld && c->object) {
             impl->RefilterPairs(c->object.get());
         }
+    }
+}
+
+void PhysicsWorld::SetDetectCollisions(BodyId id, bool on) {
+    DZ_BODY();
+    if (b->desc.detectCollisions == on) {
+        return;
+    }
+    b->desc.detectCollisions = on;
+    if (b->inWorld) {
+        impl->RefreshPairs(b->rb.get());
     }
 }
 

@@ -256,6 +256,11 @@ struct PhysicsWorld::Impl {
     void CollectEvents();
     bool BuildShape(ColliderRec& c, const ShapeDesc& shape);
     uint32_t GroupOf(int layer) const { return 1u << layer; }
+    // What a body's broadphase proxy pairs with: its layer's row, nothing when it detects no
+    // collisions (queries do not look at masks).
+    uint32_t MaskOf(const BodyRec& b) const {
+        return b.desc.detectCollisions ? layerMatrix[b.desc.layer] : 0u;
+    }
 };
 
 // A moving upright capsule (centre from -> to, half segment ha, radius ra) against a still upright

@@ -32,7 +32,9 @@ struct Candidates : btBroadphaseAabbCallback {
         if (o == self->object.get()) {
             return true;
         }
-        if (!(impl->layerMatrix[self->desc.layer] & proxy->m_collisionFilterGroup)) {
+        // Both ways, as the step's pairs: a body that detects no collisions has an empty mask.
+        if (!(impl->layerMatrix[self->desc.layer] & proxy->m_collisionFilterGroup) ||
+            !(proxy->m_collisionFilterMask & impl->GroupOf(self->desc.layer))) {
             return true;
         }
         Endpoint e;

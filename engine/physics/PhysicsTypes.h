@@ -72,6 +72,9 @@ struct BodyDesc {
     bool kinematic = false;
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
     bool neverSleep = false;
+    // Off: its colliders take part in no contact and stop no mover; rays, sweeps and overlaps
+    // still find them (a figure's hit boxes: shot at, never bumped into).
+    bool detectCollisions = true;
     // Centre of mass in the body's frame; when not set, the centre of its solid colliders.
     bool hasCenterOfMass = false;
     glm::vec3 centerOfMass{0.0f};

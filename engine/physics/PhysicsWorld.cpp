@@ -282,25 +282,31 @@ void PhysicsWorld::Impl::RefreshPairs(btCollisionObject* o) {
     // Re-adding is the one way that makes the broadphase ask the filter again.
     auto* rb = btRigidBody::upcast(o);
     int layer = 0;
+    uint32_t mask = layerMatrix[0];
     switch (o->getUserIndex()) {
     case kKindCollider:
         layer = static_cast<ColliderRec*>(o->getUserPointer())->desc.layer;
+        mask = layerMatrix[layer];
         break;
-    case kKindBody:
-        layer = static_cast<BodyRec*>(o->getUserPointer())->desc.layer;
+    case kKindBody: {
+        const auto* b = static_cast<BodyRec*>(o->getUserPointer());
+        layer = b->desc.layer;
+        mask = MaskOf(*b);
         break;
+    }
     case kKindMover:
         layer = static_cast<MoverRec*>(o->getUserPointer())->desc.layer;
+        mask = layerMatrix[layer];
         break;
     default:
         break;
     }
     if (rb) {
         world.removeRigidBody(rb);
-        world.addRigidBody(rb, static_cast<int>(GroupOf(layer)), static_cast<int>(layerMatrix[layer]));
+        world.addRigidBody(rb, static_cast<int>(GroupOf(layer)), static_cast<int>(mask));
     } else {
         world.removeCollisionObject(o);
-        world.addCollisionObject(o, static_cast<int>(GroupOf(layer)), static_cast<int>(layerMatrix[layer]));
+        world.addCollisionObject(o, static_cast<int>(GroupOf(layer)), static_cast<int>(mask));
     }
 }
 

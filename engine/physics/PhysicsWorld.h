@@ -109,6 +109,7 @@ public:
     void SetBodyLayer(BodyId id, int layer);
     // See BodyDesc::group; the body's pairs and its triggers' are filtered again at once.
     void SetBodyGroup(BodyId id, uint64_t group);
+    void SetDetectCollisions(BodyId id, bool on);
     uint64_t BodyUser(BodyId id) const;
 
     // Colliders.

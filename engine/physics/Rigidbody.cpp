@@ -13,8 +13,9 @@ namespace dz {
 Rigidbody::Rigidbody(const Rigidbody& o)
     : Component(o), mass(o.mass), drag(o.drag), angularDrag(o.angularDrag), useGravity(o.useGravity),
       isKinematic(o.isKinematic), freezeRotationX(o.freezeRotationX), freezeRotationY(o.freezeRotationY),
-      freezeRotationZ(o.freezeRotationZ), neverSleep(o.neverSleep), interpolate(o.interpolate),
-      automaticCenterOfMass(o.automaticCenterOfMass), centerOfMass(o.centerOfMass) {}
+      freezeRotationZ(o.freezeRotationZ), neverSleep(o.neverSleep), detectCollisions(o.detectCollisions),
+      interpolate(o.interpolate), automaticCenterOfMass(o.automaticCenterOfMass),
+      centerOfMass(o.centerOfMass) {}
 
 uint64_t Rigidbody::UserValue() const {
     return PackHandle(GetHandle());
@@ -35,6 +36,7 @@ void Rigidbody::Remember() {
                freezeRotationY,
                freezeRotationZ,
                neverSleep,
+               detectCollisions,
                automaticCenterOfMass,
                centerOfMass};
 }
@@ -68,6 +70,7 @@ void Rigidbody::OnEnable() {
     d.freezeRotationY = freezeRotationY;
     d.freezeRotationZ = freezeRotationZ;
     d.neverSleep = neverSleep;
+    d.detectCollisions = detectCollisions;
     d.hasCenterOfMass = !automaticCenterOfMass;
     d.centerOfMass = centerOfMass;
     d.layer = gameObject().layer();
@@ -79,6 +82,7 @@ void Rigidbody::OnEnable() {
         return;
     }
     Remember();
+    appliedLayer = d.layer;
     seenVersion = transform().Version();
     system->Add(this);
     AttachColliders();
@@ -129,10 +133,16 @@ void Rigidbody::SyncBefore() {
     if (neverSleep != applied.neverSleep) {
         w.SetNeverSleep(b, neverSleep);
     }
+    if (detectCollisions != applied.detectCollisions) {
+        w.SetDetectCollisions(b, detectCollisions);
+    }
     if (automaticCenterOfMass != applied.automatic || centerOfMass != applied.com) {
         automaticCenterOfMass ? w.ResetCenterOfMass(b) : w.SetCenterOfMass(b, centerOfMass);
     }
-    w.SetBodyLayer(b, gameObject().layer());
+    if (gameObject().layer() != appliedLayer) {
+        appliedLayer = gameObject().layer();
+        w.SetBodyLayer(b, appliedLayer);
+    }
     Remember();
     if (!std::isfinite(mass) || mass <= 0.0f) {
         mass = applied.mass = w.Mass(b);
@@ -314,7 +324,8 @@ void Rigidbody::WakeUp() {
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
     DZ_FIELDS(t, mass, drag, angularDrag, useGravity, isKinematic, freezeRotationX, freezeRotationY,
-              freezeRotationZ, neverSleep, interpolate, automaticCenterOfMass, centerOfMass);
+              freezeRotationZ, neverSleep, detectCollisions, interpolate, automaticCenterOfMass,
+              centerOfMass);
     t.Readout<glm::vec3>("velocity", [](const Rigidbody& r) { return r.velocity(); });
     t.Readout<glm::vec3>("angularVelocity", [](const Rigidbody& r) { return r.angularVelocity(); });
 }

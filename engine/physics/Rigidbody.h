@@ -19,6 +19,10 @@ public:
     bool isKinematic = false;
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
     bool neverSleep = false;
+    // Off: the colliders of this body touch nothing and stop no character mover, but rays,
+    // sweeps and overlaps still find them (hit boxes that follow a figure's bones). Each such
+    // body is then one less pair search and one less obstacle for every mover near it.
+    bool detectCollisions = true;
     // Shown between steps: once the frame's steps have run, the transform is set to the pose
     // between the last two steps' poses that the time left over reaches, so what is drawn and
     // what a following camera reads move smoothly when frames and steps differ. position(),
@@ -94,9 +98,11 @@ private:
     struct Applied {
         float mass = 1, drag = 0, angularDrag = 0.05f;
         bool useGravity = true, isKinematic = false, fx = false, fy = false, fz = false, neverSleep = false;
+        bool detectCollisions = true;
         bool automatic = true;
         glm::vec3 com{0.0f};
     } applied;
+    int appliedLayer = -1; // the layer the backend has: asking it would touch its record each step
     void Remember();
 };
 

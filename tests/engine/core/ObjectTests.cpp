@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace dz {
 namespace {
 
@@ -49,6 +52,74 @@ TEST(ObjectTest, ChildPoseFollowsParentAndReparentingKeepsTheWorldPose) {
     // Euler angles read back in [0, 360).
     child.transform.SetEulerAngles({-10, -90, 0});
     ExpectNear(child.transform.eulerAngles(), {350, 270, 0});
+}
+
+// A pose written and not yet read is marked changed once; a parent, grandparent or the object
+// itself moving again before the read must still show in the world pose and, after a read, in
+// the version: a body that wrote its object's pose and remembered the version would otherwise
+// miss its parent's move.
+TEST(ObjectTest, WritesBeforeAReadStillReachTheWorldPoseAndTheVersion) {
+    World world;
+    GameObject& top = world.CreateObject("Top");
+    GameObject& mid = world.CreateObject("Mid", &top);
+    GameObject& leaf = world.CreateObject("Leaf", &mid);
+    mid.transform.SetLocalPosition({0, 1, 0});
+    leaf.transform.SetLocalPosition({0, 0, 1});
+    ExpectNear(leaf.transform.position(), {0, 1, 1});
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        glm::vec3 leafAfter;
+        bool movesMid; // the middle object's world pose changes
+    };
+    const std::vector<Step> steps = {
+        {"the leaf, then its parent",
+         [&] {
+             leaf.transform.SetLocalPosition({0, 0, 2});
+             mid.transform.SetLocalPosition({0, 2, 0});
+         },
+         {0, 2, 2},
+         true},
+        {"the top, then the leaf",
+         [&] {
+             top.transform.SetPosition({5, 0, 0});
+             leaf.transform.SetLocalPosition({0, 0, 3});
+         },
+         {5, 2, 3},
+         true},
+        {"the parent twice, turned between",
+         [&] {
+             mid.transform.SetLocalPosition({0, 1, 0});
+             top.transform.SetRotation(EulerToQuat({0, 90, 0})); // forward becomes +x
+             mid.transform.SetLocalPosition({0, 3, 0});
+         },
+         {8, 3, 0},
+         true},
+        {"the leaf alone, written twice",
+         [&] {
+             leaf.transform.SetLocalPosition({0, 0, 1});
+             leaf.transform.SetLocalPosition({0, 0, 4});
+         },
+         {9, 3, 0},
+         false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const uint64_t before = leaf.transform.Version();
+        // A pose written from outside, its version remembered without a read, then a move above.
+        mid.transform.SetLocalPosition(mid.transform.localPosition());
+        const uint64_t midWritten = mid.transform.Version();
+        s.write();
+        EXPECT_EQ(mid.transform.Version() != midWritten, s.movesMid) << "the remembered write, then a move";
+        EXPECT_NE(leaf.transform.Version(), before);
+        ExpectNear(leaf.transform.position(), s.leafAfter);
+        const uint64_t read = leaf.transform.Version();
+        EXPECT_EQ(leaf.transform.Version(), read) << "reading changes nothing";
+        top.transform.SetPosition(top.transform.position() + glm::vec3(0, 0, 0.5f));
+        EXPECT_NE(leaf.transform.Version(), read) << "a move after the read is a new version";
+        top.transform.SetPosition(top.transform.position() - glm::vec3(0, 0, 0.5f));
+        ExpectNear(leaf.transform.position(), s.leafAfter);
+    }
 }
 
 // Removing a child or a root leaves a gap that the next read closes, so order is kept whatever

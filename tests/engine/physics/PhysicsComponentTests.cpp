@@ -271,6 +271,53 @@ TEST_F(PhysicsScene, MoverComponentMovesHitsAndEntersTriggers) {
     EXPECT_EQ(player.transform.position(), p);
 }
 
+// A body that detects no collisions (a figure's hit boxes) is found by rays and overlaps but
+// stops no mover and no falling body; switched back on, it does both again.
+TEST_F(PhysicsScene, ABodyThatDetectsNoCollisionsIsSeenByQueriesButStopsNothing) {
+    Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+    GameObject& part = world.CreateObject("Part");
+    part.transform.SetPosition({0, 1, 3});
+    auto* body = part.AddComponent<Rigidbody>();
+    body->SetKinematic(true);
+    Box("Box", {0, 1, 3}, {2, 2, 0.5f}, false, &part);
+    GameObject& crate = Box("Crate", {0, 3, 3}, {0.5f, 0.5f, 0.5f});
+    auto* falling = crate.AddComponent<Rigidbody>();
+    falling->SetKinematic(true);
+    GameObject& player = world.CreateObject("Player");
+    player.transform.SetPosition({0, 1.081f, 0});
+    auto* mover = player.AddComponent<CharacterMover>();
+    world.RunFrame(0.02);
+    for (bool detect : {false, true}) {
+        SCOPED_TRACE(detect ? "detecting" : "not detecting");
+        body->detectCollisions = detect;
+        player.transform.SetPosition({0, 1.081f, 0});
+        crate.transform.SetPosition({0, 3, 3});
+        falling->SetKinematic(false);
+        falling->SetVelocity({0, 0, 0});
+        world.RunFrame(0.02);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({0, 1, 10}, {0, 0, -1}, &hit, 20.0f, kDefaultRaycastLayers));
+        EXPECT_EQ(hit.gameObject->name, "Box") << "rays find it either way";
+        EXPECT_EQ(hit.rigidbody.Get(), body);
+        bool overlapped = false;
+        for (Collider* c : Physics::OverlapSphere({0, 1, 3}, 0.3f))
+            overlapped |= c->gameObject().name == "Box";
+        EXPECT_TRUE(overlapped);
+        mover->Move({0, -0.05f, 4});
+        if (detect)
+            EXPECT_NEAR(player.transform.position().z, 2.75f - 0.58f, 0.02f) << "stopped at the box";
+        else
+            EXPECT_NEAR(player.transform.position().z, 4.0f, 0.02f) << "walked through";
+        player.transform.SetPosition({0, 1.081f, -10}); // out of the crate's way
+        Frames(60);
+        if (detect)
+            EXPECT_NEAR(crate.transform.position().y, 2.25f, 0.05f) << "the crate rests on the box";
+        else
+            EXPECT_NEAR(crate.transform.position().y, 0.25f, 0.05f) << "the crate fell through to the floor";
+        falling->SetKinematic(true);
+    }
+}
+
 TEST_F(PhysicsScene, SimpleMoveAddsGravityAndHeightChangesTakeEffect) {
     Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
     Box("Ceiling", {0, 1.9f, 10}, {4, 0.2f, 4}); // bottom at 1.8, from z = 8
