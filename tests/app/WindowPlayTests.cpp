@@ -11,7 +11,13 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/UIText.h"
+#include "game/flow/SoldiersLeftText.h"
+#include "game/player/HealthControllerPlayer.h"
 #include "tests/game/flow/TestLevelPlay.h"
 
 #include <SDL.h>
@@ -21,6 +27,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Last: Xlib's macros (None, True, Status...) must not meet the headers above.
 #include <X11/Xlib.h>
@@ -143,6 +151,7 @@ struct Pad : WindowControls {
 // USE and GAS are held (the rifle reloads itself when empty).
 struct Touch : WindowControls {
     float layoutWidth = 1152.0f;
+    glm::vec2 fireAt{120.0f, 215.0f};      // FIRE's centre from the lower right, in layout units
     std::map<std::string, glm::vec2> down; // finger name → where it is now (window pixels)
     glm::vec2 lookStart{0.0f};
     void Finger(const std::string& name, Uint32 type, glm::vec2 at, glm::vec2 moved = {0, 0}) {
@@ -213,7 +222,7 @@ struct Touch : WindowControls {
         } else if (key == "Mouse1") {
             Press("zoom", FromCorner(260.0f, 215.0f), held); // ZOOM
         } else if (key == "Mouse0") {
-            Press("fire", FromCorner(120.0f, 215.0f), held); // FIRE (GAS in the car)
+            Press("fire", FromCorner(fireAt.x, fireAt.y), held); // FIRE (GAS in the car)
         } else if (key == "E") {
             Press("use", FromCorner(120.0f, 105.0f), held);
         }
@@ -317,6 +326,213 @@ TEST_F(WindowPlay, TouchWinsTheTestLevelAndDrivesTheCar) {
     Start(c, "vehicles", TouchControlsMode::On);
     throttle = "Mouse0"; // GAS sits where FIRE does
     DriveOff(c);
+}
+
+// The skirmish fought through the window's devices. The player walks up the road to the
+// compound's gate and in, and shoots whichever soldier it sees nearest (a ray from the view
+// reaches its chest or head), as a player picks a target on the screen; with none in sight it
+// walks on to the next point of its way in. Every wait is bounded by game time, so a loaded
+// machine's long frames do not shorten the fight.
+struct WindowSkirmish : WindowPlay {
+    struct Fight {
+        int killed = 0;
+        bool playerDown = false;
+        std::string log; // each kill's game time and the player's place, who was left
+        std::string Say() const {
+            return std::to_string(killed) + " killed" + (playerDown ? ", the player was killed" : "") + ":" +
+                   log;
+        }
+    };
+
+    static std::string Place(const glm::vec3& p) {
+        return "(" + std::to_string(static_cast<int>(std::lround(p.x))) + ", " +
+               std::to_string(static_cast<int>(std::lround(p.z))) + ")";
+    }
+
+    // A point of the soldier that the view sees, if any: chest first, then head.
+    static bool SeenPoint(PlayBot& bot, SoldierHealth& s, glm::vec3& out) {
+        Transform* eye = bot.Eye();
+        if (!eye)
+            return false;
+        for (float height : {1.25f, 1.6f, 0.9f}) {
+            const glm::vec3 p = s.transform().position() + glm::vec3(0.0f, height, 0.0f);
+            const glm::vec3 d = p - eye->position();
+            const float distance = glm::length(d);
+            RaycastHit hit;
+            if (distance > 1e-3f &&
+                Physics::Raycast(eye->position(), d / distance, &hit, distance + 1.0f, kDefaultRaycastLayers,
+                                 TriggerQuery::Ignore) &&
+                hit.gameObject && &hit.gameObject->root() == &s.gameObject().root()) {
+                out = p;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Fight FightTheSkirmish(Controls& c, int kills, double gameSeconds) {
+        PlayBot bot(c);
+        World& world = c.GetWorld();
+        std::vector<Ref<SoldierHealth>> soldiers;
+        {
+            std::vector<SoldierHealth*> found;
+            world.FindComponents<SoldierHealth>(found);
+            for (SoldierHealth* h : found)
+                soldiers.emplace_back(h);
+        }
+        EXPECT_EQ(soldiers.size(), 6u);
+        // Up the road to the gate, through it, then across the yard toward the house.
+        std::vector<glm::vec2> way = {{0, -16}, {0, -11}, {0, -6}, {-4, 0}, {4, 6}, {6, 10}};
+        const size_t hunt = way.size(); // past this the way is a path to a soldier
+        size_t next = 0;
+        double nextRoute = 0;
+        Fight f;
+        bool walking = false, firing = false;
+        Ref<SoldierHealth> target;
+        float aimHeight = 0.0f; // above the soldier's feet: its seen chest or head
+        double lastSeen = 0, nextLook = 0;
+        const double end = Time::GameTime() + gameSeconds;
+        auto hold = [&](const char* key, bool& state, bool on) {
+            if (state != on)
+                c.Hold(key, state = on);
+        };
+        auto down = [&] {
+            int n = 0;
+            for (const Ref<SoldierHealth>& s : soldiers)
+                n += !s || s->dead;
+            return n;
+        };
+        while (Time::GameTime() < end) {
+            GameObject* player = bot.Player();
+            Ref<HealthControllerPlayer> health =
+                player ? player->GetComponent<HealthControllerPlayer>() : Ref<HealthControllerPlayer>();
+            if (!health || health->hitPoints <= 0) {
+                f.playerDown = true;
+                break;
+            }
+            const double now = Time::GameTime();
+            if (const int n = down(); n != f.killed) {
+                f.killed = n;
+                f.log += " " + std::to_string(n) + " down at " + std::to_string(static_cast<int>(now)) +
+                         " s, the player at " + Place(player->transform.position()) + " with " +
+                         std::to_string(static_cast<int>(health->hitPoints)) + ";";
+            }
+            if (f.killed >= kills)
+                break;
+            if (target && target->dead)
+                target = {};
+            // Five looks a second for whom it sees: the nearest seen soldier is the target.
+            if (now >= nextLook) {
+                nextLook = now + 0.2;
+                Ref<SoldierHealth> best;
+                float bestDistance = 1e9f;
+                glm::vec3 bestPoint{0.0f};
+                for (const Ref<SoldierHealth>& s : soldiers) {
+                    glm::vec3 p;
+                    if (!s || s->dead || !SeenPoint(bot, *s, p))
+                        continue;
+                    const float d = glm::distance(p, player->transform.position());
+                    if (d < bestDistance)
+                        best = s, bestDistance = d, bestPoint = p;
+                }
+                if (best) {
+                    target = best, aimHeight = bestPoint.y - best->transform().position().y, lastSeen = now;
+                } else if (target && now - lastSeen > 1.0) {
+                    target = {}; // out of sight for a second: on with the way in
+                }
+            }
+            if (target) {
+                hold("W", walking, false);
+                // The point moves with the soldier between looks.
+                const glm::vec3 at = target->transform().position() + glm::vec3(0.0f, aimHeight, 0.0f);
+                const glm::vec3 d = at - bot.Eye()->position();
+                const float err = bot.TurnToward(HeadingOf(d), PitchOf(d));
+                hold("Mouse0", firing, err < 1.5f);
+                continue;
+            }
+            hold("Mouse0", firing, false);
+            const glm::vec3 at = player->transform.position();
+            if (next >= way.size() || now >= nextRoute) {
+                // The way in walked and nobody in sight: after the nearest one still standing,
+                // round the walls the way the soldiers walk (their navigation mesh).
+                nextRoute = now + 2.0;
+                Ref<SoldierHealth> nearest;
+                for (const Ref<SoldierHealth>& s : soldiers)
+                    if (s && !s->dead &&
+                        (!nearest || glm::distance(s->transform().position(), at) <
+                                         glm::distance(nearest->transform().position(), at)))
+                        nearest = s;
+                NavigationSystem* nav = world.GetSystem<NavigationSystem>();
+                std::vector<glm::vec3> route;
+                if (nearest && nav && nav->Mesh() && next >= hunt) {
+                    nav->Mesh()->FindPath(at, nearest->transform().position(), route);
+                    way.resize(hunt);
+                    for (size_t i = 1; i < route.size(); ++i)
+                        way.push_back({route[i].x, route[i].z});
+                    next = hunt;
+                }
+                if (next >= way.size()) { // no way there: look round
+                    hold("W", walking, false);
+                    bot.TurnToward(HeadingOf(bot.Eye()->forward()) + 3.0f, 0.0f);
+                    continue;
+                }
+            }
+            const glm::vec3 d{way[next].x - at.x, 0.0f, way[next].y - at.z};
+            if (glm::length(d) < 1.0f) {
+                ++next;
+                continue;
+            }
+            hold("W", walking,
+                 std::fabs(WrapDegrees(HeadingOf(d) - HeadingOf(bot.Eye()->forward()))) < 35.0f);
+            bot.TurnToward(HeadingOf(d), 0.0f);
+        }
+        hold("W", walking, false);
+        hold("Mouse0", firing, false);
+        c.Frame();
+        for (const Ref<SoldierHealth>& s : soldiers)
+            if (s && !s->dead)
+                f.log +=
+                    " " + s->gameObject().name + " standing at " + Place(s->transform().position()) + ";";
+        if (GameObject* player = bot.Player())
+            f.log += " the player ends at " + Place(player->transform.position());
+        f.killed = down();
+        return f;
+    }
+    static std::string GoalLine(World& world) {
+        Ref<SoldiersLeftText> goal = world.FindComponent<SoldiersLeftText>();
+        return goal ? goal->GetComponent<UIText>()->text : std::string();
+    }
+};
+
+// Each way the whole compound is taken: all six down, the goal line says so.
+TEST_F(WindowSkirmish, KeysAndMouseTakeTheCompound) {
+    KeysAndMouse c;
+    c.display = display;
+    Start(c, "skirmish");
+    ASSERT_TRUE(Input::CursorLocked());
+    const Fight f = FightTheSkirmish(c, 6, 60.0);
+    EXPECT_EQ(f.killed, 6) << f.Say();
+    EXPECT_EQ(GoalLine(c.GetWorld()), "Compound taken");
+}
+
+TEST_F(WindowSkirmish, APadTakesTheCompound) {
+    Pad c;
+    Start(c, "skirmish");
+    ASSERT_TRUE(c.Attach()) << SDL_GetError();
+    c.Frame();
+    const Fight f = FightTheSkirmish(c, 6, 60.0);
+    EXPECT_EQ(f.killed, 6) << f.Say();
+    EXPECT_EQ(GoalLine(c.GetWorld()), "Compound taken");
+}
+
+TEST_F(WindowSkirmish, TouchTakesTheCompound) {
+    Touch c;
+    c.layoutWidth = 1280.0f;     // the skirmish's controls are laid out at 1280 × 720
+    c.fireAt = {120.0f, 345.0f}; // and its FIRE sits above SPRINT
+    Start(c, "skirmish", TouchControlsMode::On);
+    const Fight f = FightTheSkirmish(c, 6, 60.0);
+    EXPECT_EQ(f.killed, 6) << f.Say();
+    EXPECT_EQ(GoalLine(c.GetWorld()), "Compound taken");
 }
 
 } // namespace
