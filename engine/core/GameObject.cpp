@@ -175,6 +175,10 @@ void GameObject::SetSiblingIndex(int index) {
 }
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
+    return AddComponent(type, {});
+}
+
+Component* GameObject::AddComponent(const TypeInfo& type, const std::function<void(Component&)>& init) {
     if (type.pseudo || !type.create) {
         Log::Error("cannot add " + type.name + " to " + Path() + ": it is not a component type");
         return nullptr;
@@ -182,6 +186,8 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
     Component* c = type.create();
     c->owner = this;
     c->type = &type;
+    if (init)
+        init(*c);
     componentList.push_back(c);
     owningWorld->MarkStructureChanged();
     if (activeInHierarchy()) {

@@ -9,6 +9,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Transform.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,10 @@ public:
     const std::vector<Component*>& components() const { return componentList; }
     Component* AddComponent(const TypeInfo& type);
     template <class T> T* AddComponent();
+    // As AddComponent, with `init` setting its fields before it comes to life (its OnCreate and
+    // OnEnable see them): a body or collider added at run time is built once, with its values.
+    Component* AddComponent(const TypeInfo& type, const std::function<void(Component&)>& init);
+    template <class T, class F> T* AddComponent(F&& init);
     template <class T> Ref<T> GetComponent() const;
     template <class T> void GetComponents(std::vector<T*>& out) const;
     template <class T> Ref<T> GetComponentInChildren(bool includeInactive = false) const;
@@ -107,6 +112,13 @@ template <class T> T* GameObject::AddComponent() {
     DZ_ASSERT(type, std::string("AddComponent of a type never registered (") + typeid(T).name() +
                         "): its source needs DZ_REGISTER_COMPONENT and must be linked in");
     return static_cast<T*>(AddComponent(*type));
+}
+
+template <class T, class F> T* GameObject::AddComponent(F&& init) {
+    const TypeInfo* type = TypeRegistry::Get().Find(typeid(T));
+    DZ_ASSERT(type, std::string("AddComponent of a type never registered (") + typeid(T).name() +
+                        "): its source needs DZ_REGISTER_COMPONENT and must be linked in");
+    return static_cast<T*>(AddComponent(*type, [&init](Component& c) { init(static_cast<T&>(c)); }));
 }
 
 template <class T> Ref<T> GameObject::GetComponent() const {

@@ -39,6 +39,14 @@ void PhysicsWorld::Impl::SyncBodyTriggers(BodyRec& b) {
             PlaceOwnObject(*c);
         }
     }
+    b.triggersPlacedAt = b.rb->getWorldTransform();
+    b.triggersPlaced = true;
+}
+
+void PhysicsWorld::Impl::SyncMovedBodyTriggers(BodyRec& b) {
+    if (!b.triggersPlaced || !(b.rb->getWorldTransform() == b.triggersPlacedAt)) {
+        SyncBodyTriggers(b);
+    }
 }
 
 void PhysicsWorld::Impl::UpdateMassProps(BodyRec& b) {

@@ -82,6 +82,10 @@ struct BodyRec {
     btTransform moveTarget;
     bool inWorld = false;
     int triggerSlot = -1; // where it is in bodiesWithTriggers
+    // The body's pose when its triggers were last placed: a step leaves them where they are while
+    // it has not moved (a kinematic body between its moves, a resting one).
+    btTransform triggersPlacedAt = btTransform::getIdentity();
+    bool triggersPlaced = false;
 };
 
 struct MoverRec {
@@ -245,6 +249,7 @@ struct PhysicsWorld::Impl {
     void RemoveBodyFromWorld(BodyRec& b);
     void UpdateMassProps(BodyRec& b);
     void SyncBodyTriggers(BodyRec& b);
+    void SyncMovedBodyTriggers(BodyRec& b);         // only when the body moved since they were placed
     btTransform BodyOrigin(const BodyRec& b) const; // the body's origin pose
     btTransform ColliderWorld(const ColliderRec& c) const;
     void PlaceOwnObject(ColliderRec& c);

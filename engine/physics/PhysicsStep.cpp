@@ -99,11 +99,11 @@ void PhysicsWorld::Step(float dt) {
     });
     m.CloseTriggerListHoles();
     for (BodyRec* b : m.bodiesWithTriggers) {
-        m.SyncBodyTriggers(*b);
+        m.SyncMovedBodyTriggers(*b);
     }
     m.world.stepSimulation(dt, 0, dt);
     for (BodyRec* b : m.bodiesWithTriggers) {
-        m.SyncBodyTriggers(*b);
+        m.SyncMovedBodyTriggers(*b);
     }
     m.CollectEvents();
 }

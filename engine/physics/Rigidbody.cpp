@@ -41,10 +41,33 @@ void Rigidbody::Remember() {
                centerOfMass};
 }
 
+namespace {
+// The colliders of `o` and below, in depth-first order, leaving out the parts under another body
+// in the world (theirs stay on it): a body added at a figure's root walks its root, not its bones.
+void CollidersUpTo(GameObject& o, const GameObject& self, std::vector<Collider*>& out,
+                   std::vector<Rigidbody*>& scratch) {
+    if (!o.activeSelf()) {
+        return;
+    }
+    if (&o != &self) {
+        scratch.clear();
+        o.GetComponents<Rigidbody>(scratch);
+        if (std::any_of(scratch.begin(), scratch.end(), [](Rigidbody* b) { return b->PhysicsId() != 0; })) {
+            return;
+        }
+    }
+    o.GetComponents<Collider>(out);
+    for (GameObject* child : o.children()) {
+        CollidersUpTo(*child, self, out, scratch);
+    }
+}
+} // namespace
+
 // Colliders on this object and below that have no nearer body move onto this one.
 void Rigidbody::AttachColliders() {
     std::vector<Collider*> found;
-    gameObject().GetComponentsInChildren<Collider>(found);
+    std::vector<Rigidbody*> scratch;
+    CollidersUpTo(gameObject(), gameObject(), found, scratch);
     for (Collider* c : found) {
         if (c->isActiveAndEnabled() && c->system && c->FindBody().Get() == this) {
             c->Rebuild();

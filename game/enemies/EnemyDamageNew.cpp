@@ -13,6 +13,7 @@
 #include "game/enemies/RagdollBudget.h"
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -159,6 +160,10 @@ void EnemyDamageNew::BecomeRigidCorpse(const std::vector<Collider*>& colliders,
                                        const std::vector<Rigidbody*>& bodies) {
     GameObject& self = gameObject();
     const Transform& root = transform();
+    // The pieces' bounds in the root's frame (turned and scaled with it).
+    const glm::quat toLocal = glm::inverse(root.rotation());
+    const glm::vec3 scale = root.lossyScale();
+    const glm::vec3 origin = root.position();
     glm::vec3 lo(0.0f), hi(0.0f);
     bool any = false;
     for (Collider* c : colliders) {
@@ -166,33 +171,37 @@ void EnemyDamageNew::BecomeRigidCorpse(const std::vector<Collider*>& colliders,
         for (int corner = 0; corner < 8; ++corner) {
             const glm::vec3 world(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
                                   corner & 4 ? box.max.z : box.min.z);
-            const glm::vec3 local = root.InverseTransformPoint(world);
+            glm::vec3 local = toLocal * (world - origin);
+            for (int axis = 0; axis < 3; ++axis)
+                local[axis] = scale[axis] != 0.0f ? local[axis] / scale[axis] : 0.0f;
             lo = any ? glm::min(lo, local) : local;
             hi = any ? glm::max(hi, local) : local;
             any = true;
         }
     }
+    if (!any)
+        return; // nothing to fall with: it stays as it stood
     float mass = 0.0f;
     uint64_t figure = 0;
     for (Rigidbody* b : bodies) {
         mass += b->mass;
         figure = b->collisionGroup();
     }
-    auto* body = self.AddComponent<Rigidbody>();
+    const Rigidbody* bone = bodies.empty() ? nullptr : bodies.front();
+    auto* body = self.AddComponent<Rigidbody>([&](Rigidbody& b) {
+        b.SetCollisionGroup(figure);
+        b.mass = mass > 0.0f ? mass : 1.0f;
+        if (bone) {
+            b.drag = bone->drag;
+            b.angularDrag = bone->angularDrag;
+        }
+    });
     if (!body)
         return;
-    body->SetCollisionGroup(figure);
-    body->SetMass(mass > 0.0f ? mass : 1.0f);
-    body->drag = bodies.empty() ? 0.05f : bodies.front()->drag;
-    body->angularDrag = bodies.empty() ? 0.6f : bodies.front()->angularDrag;
-    if (any) {
-        auto* box = self.AddComponent<BoxCollider>();
-        if (box) {
-            box->center = (lo + hi) * 0.5f;
-            box->size = glm::max(hi - lo, glm::vec3(0.02f));
-            box->Rebuild();
-        }
-    }
+    self.AddComponent<BoxCollider>([&](BoxCollider& box) {
+        box.center = (lo + hi) * 0.5f;
+        box.size = glm::max(hi - lo, glm::vec3(0.02f));
+    });
     body->SetVelocity(vel);
     // Falls the way it went, or backwards when it stood.
     glm::vec3 along(vel.x, 0.0f, vel.z);
