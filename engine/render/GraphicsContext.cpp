@@ -18,8 +18,15 @@ namespace {
 // is waiting for its next tile or the submitting thread holds it; one thread more keeps every
 // core drawing (on 2 cores: about a tenth off the frame time of the render benchmark). A
 // value already in the environment is the user's and stays. Hardware drivers ignore it.
+// Its trilinear filter also mixes two mipmap levels only near where one gives way to the next
+// ("brilinear"; elsewhere a single bilinear lookup): our textures are noise and soft patterns, in
+// which the difference does not show, and the textured ground, road and walls that fill most of
+// the screen cost a sixth less (the training level's frame: 245 to 206 million instructions).
 void TuneSoftwareRasteriser() {
     static const bool done = [] {
+        if (std::getenv("GALLIVM_PERF") == nullptr) {
+            setenv("GALLIVM_PERF", "brilinear", 0);
+        }
         if (std::getenv("LP_NUM_THREADS") != nullptr) {
             return true;
         }

@@ -9,6 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -147,47 +148,6 @@ void TerrainRenderer::Rebuild() {
     auto heightAt = [&](int cx, int cz) {
         return grid[static_cast<size_t>(cz) * static_cast<size_t>(res) + static_cast<size_t>(cx)];
     };
-    // In chunks of up to 16 x 16 cells, so the renderer culls what is out of view.
-    constexpr int kChunk = 16;
-    std::vector<std::shared_ptr<Mesh>> chunks;
-    std::vector<glm::vec4> chunkAreas; // x0, z0, x1, z1 in metres from the terrain's corner
-    for (int z0 = 0; z0 < res - 1; z0 += kChunk) {
-        for (int x0 = 0; x0 < res - 1; x0 += kChunk) {
-            const int x1 = std::min(x0 + kChunk, res - 1), z1 = std::min(z0 + kChunk, res - 1);
-            chunkAreas.emplace_back(x0 * stepX, z0 * stepZ, x1 * stepX, z1 * stepZ);
-            auto mesh = std::make_shared<Mesh>();
-            mesh->name = "terrain";
-            mesh->vertices.reserve(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1));
-            for (int z = z0; z <= z1; ++z) {
-                for (int x = x0; x <= x1; ++x) {
-                    const float hl = heightAt(std::max(x - 1, 0), z),
-                                hr = heightAt(std::min(x + 1, res - 1), z);
-                    const float hd = heightAt(x, std::max(z - 1, 0)),
-                                hu = heightAt(x, std::min(z + 1, res - 1));
-                    const float dx =
-                        (hr - hl) /
-                        (stepX * static_cast<float>(std::min(x + 1, res - 1) - std::max(x - 1, 0)));
-                    const float dz =
-                        (hu - hd) /
-                        (stepZ * static_cast<float>(std::min(z + 1, res - 1) - std::max(z - 1, 0)));
-                    const glm::vec3 normal = glm::normalize(glm::vec3(-dx, 1.0f, -dz));
-                    const glm::vec2 uv(static_cast<float>(x) / (res - 1), static_cast<float>(z) / (res - 1));
-                    mesh->vertices.push_back({glm::vec3(x * stepX, heightAt(x, z), z * stepZ), normal, uv});
-                }
-            }
-            const auto n = static_cast<uint32_t>(x1 - x0 + 1);
-            for (uint32_t z = 0; z < static_cast<uint32_t>(z1 - z0); ++z) {
-                for (uint32_t x = 0; x + 1 < n; ++x) {
-                    const uint32_t c00 = z * n + x, c10 = c00 + 1, c01 = c00 + n, c11 = c01 + 1;
-                    // Split from (1,0) to (0,1), as the collider does.
-                    mesh->indices.insert(mesh->indices.end(), {c00, c01, c10, c10, c01, c11});
-                }
-            }
-            mesh->Changed();
-            chunks.push_back(std::move(mesh));
-        }
-    }
-
     // The layer weights as a texture over the terrain, one texel per weight cell (layer k in
     // channel k), filtered so layers blend across cells; without a weight map, all layer 0.
     const TerrainData& data = terrain->Data();
@@ -233,36 +193,38 @@ void TerrainRenderer::Rebuild() {
                 ? layerScales[static_cast<size_t>(k)]
                 : 8.0f;
     }
-    // Each chunk samples only the layers whose weight reaches it (the filter reads one texel
-    // past its edge): most of a level's ground is one or two layers, and every layer left out is
-    // a texture lookup less per pixel.
+    // Each piece of ground samples only the layers whose weight reaches it (the filter reads one
+    // texel past its cell): most of a level's ground is one or two layers, and every layer left
+    // out is a texture lookup less per pixel. The cells of a chunk are grouped by the layers they
+    // use, so the grass around a patch of dirt does not pay for the dirt.
     const auto texelRange = [](float from, float to, float extent, int count) {
         const float perMetre = static_cast<float>(count) / extent;
         const int lo = static_cast<int>(std::floor(from * perMetre - 0.5f));
         const int hi = static_cast<int>(std::floor(to * perMetre - 0.5f)) + 1;
         return glm::ivec2(std::clamp(lo, 0, count - 1), std::clamp(hi, 0, count - 1));
     };
-    // A layer whose weight stays this low over a whole chunk (2%) changes no colour one can see.
+    // A layer whose weight stays this low over a whole cell (2%) changes no colour one can see.
     constexpr uint8_t kUnseenWeight = 5;
-    const Material all = part.material;
-    for (size_t c = 0; c < chunks.size(); ++c) {
-        const glm::vec4& area = chunkAreas[c];
-        const glm::ivec2 xs = texelRange(area.x, area.z, size.x, ww),
-                         zs = texelRange(area.y, area.w, size.z, wh);
-        bool used[4] = {false, false, false, false};
+    const auto layersOf = [&](float x0, float z0, float x1, float z1) {
+        const glm::ivec2 xs = texelRange(x0, x1, size.x, ww), zs = texelRange(z0, z1, size.z, wh);
+        unsigned used = 0;
         for (int z = zs.x; z <= zs.y; ++z) {
             for (int x = xs.x; x <= xs.y; ++x) {
                 const uint8_t* t =
                     &texels[(static_cast<size_t>(z) * static_cast<size_t>(ww) + static_cast<size_t>(x)) * 4];
-                for (int k = 0; k < 4; ++k) {
-                    used[k] = used[k] || t[k] > kUnseenWeight;
+                for (unsigned k = 0; k < 4; ++k) {
+                    used |= t[k] > kUnseenWeight ? 1u << k : 0u;
                 }
             }
         }
-        Material& m = part.material;
+        return used;
+    };
+    const Material all = part.material;
+    const auto materialFor = [&](unsigned used) {
+        Material m = all;
         m.layerCount = 0;
         for (int k = 0; k < 4; ++k) {
-            if (!used[k]) {
+            if ((used & (1u << k)) == 0) {
                 continue;
             }
             const auto slot = static_cast<size_t>(m.layerCount++);
@@ -276,8 +238,82 @@ void TerrainRenderer::Rebuild() {
             m.layerScales[0] = all.layerScales[0];
             m.layerChannels[0] = 0;
         }
-        part.mesh = std::move(chunks[c]);
-        fresh->parts.push_back(part);
+        return m;
+    };
+
+    // In chunks of up to 16 x 16 cells, so the renderer culls what is out of view.
+    constexpr int kChunk = 16;
+    std::vector<Vertex> vertices;
+    std::vector<unsigned> cellLayers;
+    std::vector<uint32_t> remap;
+    for (int z0 = 0; z0 < res - 1; z0 += kChunk) {
+        for (int x0 = 0; x0 < res - 1; x0 += kChunk) {
+            const int x1 = std::min(x0 + kChunk, res - 1), z1 = std::min(z0 + kChunk, res - 1);
+            vertices.clear();
+            for (int z = z0; z <= z1; ++z) {
+                for (int x = x0; x <= x1; ++x) {
+                    const float hl = heightAt(std::max(x - 1, 0), z),
+                                hr = heightAt(std::min(x + 1, res - 1), z);
+                    const float hd = heightAt(x, std::max(z - 1, 0)),
+                                hu = heightAt(x, std::min(z + 1, res - 1));
+                    const float dx =
+                        (hr - hl) /
+                        (stepX * static_cast<float>(std::min(x + 1, res - 1) - std::max(x - 1, 0)));
+                    const float dz =
+                        (hu - hd) /
+                        (stepZ * static_cast<float>(std::min(z + 1, res - 1) - std::max(z - 1, 0)));
+                    const glm::vec3 normal = glm::normalize(glm::vec3(-dx, 1.0f, -dz));
+                    const glm::vec2 uv(static_cast<float>(x) / (res - 1), static_cast<float>(z) / (res - 1));
+                    vertices.push_back({glm::vec3(x * stepX, heightAt(x, z), z * stepZ), normal, uv});
+                }
+            }
+            const auto n = static_cast<uint32_t>(x1 - x0 + 1);
+            const auto rows = static_cast<uint32_t>(z1 - z0);
+            cellLayers.clear();
+            for (uint32_t z = 0; z < rows; ++z) {
+                for (uint32_t x = 0; x + 1 < n; ++x) {
+                    const int cx = x0 + static_cast<int>(x), cz = z0 + static_cast<int>(z);
+                    cellLayers.push_back(
+                        layersOf(cx * stepX, cz * stepZ, (cx + 1) * stepX, (cz + 1) * stepZ));
+                }
+            }
+            // One mesh for each set of layers the chunk's cells use, holding only its vertices.
+            for (unsigned used = 0; used < 16; ++used) {
+                if (std::find(cellLayers.begin(), cellLayers.end(), used) == cellLayers.end()) {
+                    continue;
+                }
+                auto mesh = std::make_shared<Mesh>();
+                mesh->name = "terrain";
+                // Its vertices in the chunk's order (a chunk of one set keeps its whole grid).
+                const auto eachCorner = [&](const auto& visit) {
+                    for (uint32_t z = 0; z < rows; ++z) {
+                        for (uint32_t x = 0; x + 1 < n; ++x) {
+                            if (cellLayers[z * (n - 1) + x] != used) {
+                                continue;
+                            }
+                            const uint32_t c00 = z * n + x, c10 = c00 + 1, c01 = c00 + n, c11 = c01 + 1;
+                            // Split from (1,0) to (0,1), as the collider does.
+                            for (uint32_t v : {c00, c01, c10, c10, c01, c11}) {
+                                visit(v);
+                            }
+                        }
+                    }
+                };
+                remap.assign(vertices.size(), 0u);
+                eachCorner([&](uint32_t v) { remap[v] = 1u; });
+                for (size_t v = 0; v < vertices.size(); ++v) {
+                    if (remap[v] != 0u) {
+                        remap[v] = static_cast<uint32_t>(mesh->vertices.size());
+                        mesh->vertices.push_back(vertices[v]);
+                    }
+                }
+                eachCorner([&](uint32_t v) { mesh->indices.push_back(remap[v]); });
+                mesh->Changed();
+                part.mesh = std::move(mesh);
+                part.material = materialFor(used);
+                fresh->parts.push_back(part);
+            }
+        }
     }
 
     Ref<MeshRenderer> renderer = GetComponent<MeshRenderer>();

@@ -3,6 +3,8 @@
 
 #include "tests/engine/render/RenderTestUtil.h"
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -103,7 +105,10 @@ TEST_F(TerrainPicture, LayersBlendByTheTerrainsWeightsAtKnownPoints) {
 
 // A 64 m terrain in chunks of 32 m, red on its first three weight cells of eight and blue on
 // the rest: the left chunk blends both layers, the right one samples only the blue layer (the
-// weights of layer 1, the second texture). Each shows its own layer and not the other's.
+// weights of layer 1, the second texture). Each shows its own layer and not the other's. Within
+// the left chunk only the cells the filter blends across the border sample both layers; across
+// the border every cell still shows the blend of the weights at its place, so no cell has lost a
+// layer that reaches it.
 TEST_F(TerrainPicture, AChunkDrawsOnlyTheLayersThatReachIt) {
     Terrain& t = MakeTerrain(false);
     t.size = {64, 10, 64};
@@ -125,6 +130,27 @@ TEST_F(TerrainPicture, AChunkDrawsOnlyTheLayersThatReachIt) {
     EXPECT_TRUE(Near(Seen({8, 0, 32}), {1, 0, 0, 1}, 0.04f));
     EXPECT_TRUE(Near(Seen({28, 0, 32}), {0, 0, 1, 1}, 0.04f)); // the left chunk's blue end
     EXPECT_TRUE(Near(Seen({50, 0, 32}), {0, 0, 1, 1}, 0.04f));
+    // Weight cells are 8 m: the last red one's centre is at 20 m, the first blue one's at 28 m.
+    for (float x : {13.0f, 17.0f, 19.0f, 21.0f, 23.0f, 25.0f, 27.0f, 29.0f, 31.0f}) {
+        SCOPED_TRACE("x = " + std::to_string(x));
+        const float red = std::clamp((28.0f - x) / 8.0f, 0.0f, 1.0f);
+        EXPECT_TRUE(Near(Seen({x, 0, 32}), {red, 0, 1 - red, 1}, 0.04f));
+    }
+    const MeshAsset* drawn = t.GetComponent<MeshRenderer>()->mesh.Get();
+    ASSERT_NE(drawn, nullptr);
+    int blended = 0;
+    for (const ModelPart& part : drawn->parts) {
+        glm::vec2 span(1e9f, -1e9f);
+        for (const Vertex& v : part.mesh->vertices) {
+            span = {std::min(span.x, v.position.x), std::max(span.y, v.position.x)};
+        }
+        SCOPED_TRACE("ground from x = " + std::to_string(span.x) + " to " + std::to_string(span.y));
+        // Only ground near the border blends.
+        const bool nearBorder = span.x >= 16.0f && span.y <= 30.0f;
+        blended += part.material.layerCount > 1 ? 1 : 0;
+        EXPECT_TRUE(part.material.layerCount == 1 || nearBorder);
+    }
+    EXPECT_GE(blended, 1);
 }
 
 // A tree stands in the middle: it is drawn and a ray stops at it. Removed at run time, the
