@@ -3,7 +3,8 @@
 // XTest), with a pad (an SDL virtual game controller, seen by the game as a plugged-in pad) and
 // with touch (SDL finger events on the on-screen controls). Each way the player wins the mission
 // test level (into the car and out, the soldiers shot, into the helicopter, the completed panel
-// and the store), and in the vehicles scene gets into the car and drives it off. The game runs
+// and the store), and in the vehicles scene gets into the car and drives it off; with keys and
+// mouse the mission map's level 1 is won too. The game runs
 // with a fixed step of 1/60 s a frame (its option for recording a play), so a loaded machine's
 // long frames do not hand the soldiers whole seconds between two looks of the player; the input
 // still arrives as the window's own X and SDL events, and the player steers by what it sees.
@@ -15,9 +16,11 @@
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Screen.h"
+#include "engine/store/StoreSystem.h"
 #include "engine/ui/UIText.h"
 #include "game/flow/SoldiersLeftText.h"
 #include "game/player/HealthControllerPlayer.h"
+#include "tests/game/flow/MissionBot.h"
 #include "tests/game/flow/TestLevelPlay.h"
 
 #include <SDL.h>
@@ -533,6 +536,34 @@ TEST_F(WindowSkirmish, TouchTakesTheCompound) {
     const Fight f = FightTheSkirmish(c, 6, 60.0);
     EXPECT_EQ(f.killed, 6) << f.Say();
     EXPECT_EQ(GoalLine(c.GetWorld()), "Compound taken");
+}
+
+// The mission map's level 1 won in the window with keys and mouse: the careful player of
+// tests/game/flow/MissionBot.h takes the car up the field, clears the west compound with the
+// rifle and flies out; the completed panel shows and the store pays.
+TEST_F(WindowPlay, MissionLevelOneIsWonWithKeysAndMouse) {
+    KeysAndMouse c;
+    c.display = display;
+    Start(c, "mission-test");
+    KeyValueStore& store = EngineStore();
+    store.SetInt("SelectedLevel", 1);
+    store.SetInt("LevelUnlocked", 1);
+    store.SetInt("TotalCash", 0);
+    store.SetInt("TotalGold", 0);
+    World& world = c.GetWorld();
+    ASSERT_TRUE(world.LoadSceneNow(world.SceneFileOf("mission")));
+    for (int i = 0; i < 40; ++i) // the level places the player and wakes its group
+        c.Frame();
+    ASSERT_TRUE(Input::CursorLocked());
+    MissionBot bot(c);
+    bot.verbose = true;
+    ASSERT_EQ(bot.WinLevel(1, 150.0), "");
+    EXPECT_EQ(LevelManager::m_CurrentPanel, LevelManager::kPanelCompleted);
+    EXPECT_TRUE(LevelManager::m_instance->m_Completed);
+    EXPECT_EQ(store.GetInt("LevelUnlocked"), 2);
+    EXPECT_EQ(store.GetInt64("TotalCash"), 200);
+    EXPECT_EQ(store.GetInt64("TotalGold"), 2);
+    std::printf("played in %d frames, %.1f s of game time\n", c.frames, Time::GameTime());
 }
 
 } // namespace

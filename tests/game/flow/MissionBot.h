@@ -4,11 +4,13 @@
 // where the car and the helicopter are, the ways round walls as the navigation mesh knows them,
 // its own health) and answers with input only. It opens the canopy on a drop, gets into the
 // level's car and drives it along a road, gets out short of the fight, then clears the group:
-// it shoots the nearest soldier it can see, stays crouched behind what it stands at while
-// reloading or hurt, and walks on toward the nearest soldier left when it sees none. Then it
-// walks to the helicopter and gets in.
+// it shoots the nearest soldier it can see (a moment after it shows), crouches where it stands
+// while hurt, and when it sees none goes round to a place the nearest soldier left shows from
+// (a doorway, a window, a corner). Then it walks to the helicopter and gets in.
 
 #include "engine/agents/SoldierAgent.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/Physics.h"
 #include "game/player/HealthControllerPlayer.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <set>
 
 namespace dz::test {
 
@@ -30,8 +33,9 @@ public:
     MissionBot(const MissionBot&) = delete;
     MissionBot& operator=(const MissionBot&) = delete;
 
-    int frames = 0;          // frames run through this bot's own loops, for the log
-    int reactionFrames = 20; // in sight this long before the first shot at a soldier
+    int frames = 0;                // frames run through this bot's own loops, for the log
+    double reactionSeconds = 0.33; // in sight this long before the first shot at a soldier
+    float hurtBelow = 100.0f;      // hit points under which it fights crouched and waits in cover
     bool verbose = false;
 
     GameObject* Find(const std::string& path) { return W().FindByPath(path); }
@@ -78,8 +82,8 @@ public:
         if (!rc)
             return false;
         size_t next = 0;
-        int i = 0;
-        for (; i < maxFrames && next < route.size(); ++i) {
+        const double start = Time::GameTime();
+        for (int i = 0; i < maxFrames && next < route.size(); ++i) {
             const glm::vec3 at = rc->transform().position();
             const glm::vec2 to = route[next] - glm::vec2(at.x, at.z);
             const float dist = glm::length(to);
@@ -106,7 +110,7 @@ public:
         Step(20);
         if (verbose)
             std::printf("drove to (%.1f, %.1f) in %.1f s\n", rc->transform().position().x,
-                        rc->transform().position().z, i / 60.0);
+                        rc->transform().position().z, Time::GameTime() - start);
         Hold("E", true);
         Step(40);
         Hold("E", false);
@@ -257,8 +261,9 @@ public:
         return best;
     }
 
-    // Clears the group: until `kills` soldiers are down, or the player falls, or time runs out.
-    bool Fight(GameObject& group, int kills, const std::function<int()>& killed, int maxFrames) {
+    // Clears the group: until `kills` soldiers are down, or the player falls, or `seconds` of game
+    // time have passed.
+    bool Fight(GameObject& group, int kills, const std::function<int()>& killed, double seconds) {
         bool firing = false, crouched = false;
         auto crouch = [&](bool on) {
             if (on != crouched) {
@@ -267,24 +272,39 @@ public:
             }
         };
         SoldierHealth* sighted = nullptr;
-        int sightedFor = 0;
+        double sightedSince = 0.0;
         std::vector<glm::vec3> tried; // places gone to for a sight of a soldier, since the last kill
         int killedBefore = killed();
         glm::vec3 told{1e9f}; // where the log last said the player was going
-        for (const int end = frames + maxFrames; frames < end && Alive() && killed() < kills;) {
+        double nextReport = Time::GameTime() + 10.0;
+        for (const double end = Time::GameTime() + seconds;
+             Time::GameTime() < end && Alive() && killed() < kills;) {
             const std::optional<Target> t = NearestSeen(group, 75.0f);
+            if (verbose && Time::GameTime() > nextReport) {
+                nextReport = Time::GameTime() + 10.0;
+                const glm::vec3 d = t ? t->point - Eye()->position() : glm::vec3(0.0f);
+                std::printf("%6.1f s: at (%.1f, %.1f), hp %.0f, cursor %s, %s %s, aim off by %.1f degrees\n",
+                            Time::GameTime(), Feet().x, Feet().z, Health(),
+                            Input::CursorLocked() ? "locked" : "free", t ? "sees" : "sees no one",
+                            t ? t->soldier->gameObject().Path().c_str() : "",
+                            t ? std::max(std::fabs(WrapDegrees(HeadingOf(d) - HeadingOf(Eye()->forward()))),
+                                         std::fabs(PitchOf(d) - PitchOf(Eye()->forward())))
+                              : 0.0f);
+            }
             if (killed() != killedBefore)
                 tried.clear(), killedBefore = killed();
             if (t) {
-                crouch(false);
-                sightedFor = t->soldier == sighted ? sightedFor + 1 : 0;
+                // Hurt, it shows less of itself and shoots steadier, as a player ducks.
+                crouch(Health() < hurtBelow);
+                if (t->soldier != sighted)
+                    sightedSince = Time::GameTime();
                 sighted = t->soldier;
                 const glm::vec3 d = t->point - Eye()->position();
                 const float err = TurnToward(HeadingOf(d), PitchOf(d));
                 ++frames;
                 // A player takes a moment to see a soldier and bring the sights onto him.
-                const bool onTarget =
-                    sightedFor >= reactionFrames && err < std::max(0.6f, 25.0f / t->distance);
+                const bool onTarget = Time::GameTime() - sightedSince >= reactionSeconds &&
+                                      err < std::max(0.6f, 25.0f / t->distance);
                 if (onTarget != firing)
                     Hold("Mouse0", firing = onTarget);
                 continue;
@@ -292,7 +312,7 @@ public:
             if (firing)
                 Hold("Mouse0", firing = false);
             // Hurt: down behind whatever stands here until the worst has passed.
-            if (Health() < 80.0f) {
+            if (Health() < hurtBelow) {
                 crouch(true);
                 Step(30);
                 continue;
@@ -315,7 +335,7 @@ public:
             const glm::vec3 lastTold = told;
             told = to;
             if (verbose && glm::length(to - lastTold) > 0.5f)
-                std::printf("%6.1f s: hp %.0f, %d down, to (%.1f, %.1f) for %s\n", frames / 60.0, Health(),
+                std::printf("%6.1f s: hp %.0f, %d down, to (%.1f, %.1f) for %s\n", Time::GameTime(), Health(),
                             killed(), to.x, to.z, nearest->gameObject().Path().c_str());
             WalkPath({to.x, to.z}, 1.0f, 60 * 6, [&] { return NearestSeen(group, 60.0f).has_value(); });
         }
@@ -348,7 +368,15 @@ public:
         if (walking)
             Hold("W", false);
         Step(10);
-        return UseWhatIsAhead(180);
+        // A press the game missed (a long frame in a real window) is pressed again, as a player would.
+        for (int tries = 0; tries < 8; ++tries) {
+            if (!UseWhatIsAhead(180))
+                return false;
+            Step(5);
+            if (!ShowsUsePrompt())
+                return true;
+        }
+        return false;
     }
     bool BoardHelicopter(GameObject& heli) { return Board(heli, heli.transform.forward() * 6.0f, 0.0f); }
 
@@ -390,7 +418,74 @@ public:
         return corners;
     }
 
-    void Hold(const std::string& key, bool on) { c.Hold(key, on); }
+    // Where each level's car is driven, to where the player gets out short of the fight.
+    static const std::vector<glm::vec2>& Road(int level) {
+        static const std::vector<std::vector<glm::vec2>> roads = {
+            {},
+            // The west compound from the south-west corner of the valley: up the field.
+            {{-96.0f, -30.0f}, {-96.0f, -12.0f}},
+            // The drop east of the town, north to the cross road and west along it.
+            {{96.0f, 20.0f}, {92.0f, 24.0f}},
+            // The north edge of the valley, west toward the container park.
+            {{40.0f, 96.0f}},
+            // The town from the south-west: north toward the cross road.
+            {{-36.0f, -12.0f}, {-36.0f, 2.0f}},
+        };
+        return roads.at(static_cast<size_t>(level));
+    }
+
+    // Plays the level on from its start to the helicopter: the drop when it has one, the car
+    // driven up its road, the fight, the helicopter boarded. Empty when all went, else what did
+    // not. (The level's own record says which objectives were met.)
+    std::string WinLevel(int level, double fightSeconds) {
+        LevelManager* manager = LevelManager::m_instance.Get();
+        Levels* record = manager ? manager->CurrentLevel() : nullptr;
+        const std::string group = "Group" + std::to_string(level);
+        GameObject* soldiers = Find(group);
+        GameObject* car = Find(group + "/Car");
+        if (!record || !soldiers || !car)
+            return "no level " + std::to_string(level) + " with its group and car in the scene";
+        if (!soldiers->activeInHierarchy())
+            return group + " did not wake";
+        if (record->FlyAnimation && !Drop(60 * 60))
+            return "never landed";
+        if (!BoardCar(*car))
+            return "could not get into the car";
+        if (!Drive(*car, Road(level), 60 * 60))
+            return "the car did not get through its road";
+        const bool won = Fight(
+            *soldiers, record->EnemyKills, [&] { return manager->m_EnemiesKilled; }, fightSeconds);
+        std::vector<SoldierAgent*> agents;
+        soldiers->GetComponentsInChildren(agents, true);
+        int shots = 0, onTarget = 0;
+        for (SoldierAgent* a : agents)
+            shots += a->shotsFired, onTarget += a->shotsOnTarget;
+        std::printf(
+            "%.1f s: the fight is over, %d of %d down, %.0f hit points left; the group fired %d shots, %d "
+            "on the player\n",
+            Time::GameTime(), manager->m_EnemiesKilled, record->EnemyKills, Health(), shots, onTarget);
+        if (!won)
+            return std::to_string(manager->m_EnemiesKilled) + " of " + std::to_string(record->EnemyKills) +
+                   " soldiers down";
+        GameObject* heli = Find("Helicopter/HeliBody");
+        Step(10);
+        if (!heli || !heli->activeInHierarchy())
+            return "the helicopter does not show after the last kill";
+        if (!BoardHelicopter(*heli))
+            return "could not get into the helicopter";
+        for (int i = 0; i < 60 * 12 && LevelManager::m_CurrentPanel != LevelManager::kPanelCompleted; ++i)
+            Step(1);
+        std::printf("%.1f s: level %d played to its end\n", Time::GameTime(), level);
+        return "";
+    }
+
+    // Holds or lets go of a control; the device hears only the changes.
+    void Hold(const std::string& key, bool on) {
+        if (on == (held.count(key) > 0))
+            return;
+        on ? (void)held.insert(key) : (void)held.erase(key);
+        c.Hold(key, on);
+    }
     void Step(int n) {
         Frames(n);
         frames += n;
@@ -399,6 +494,7 @@ public:
 private:
     Controls& c;
     dtNavMeshQuery* query = nullptr;
+    std::set<std::string> held;
 };
 
 } // namespace dz::test

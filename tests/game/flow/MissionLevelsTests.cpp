@@ -8,7 +8,6 @@
 // seen, a car that cannot get through) fails here.
 
 #include "app/EngineSetup.h"
-#include "engine/input/Input.h"
 #include "engine/store/StoreSystem.h"
 #include "engine/ui/TouchControls.h"
 #include "game/weapons/TrainingRifle.h"
@@ -132,22 +131,6 @@ struct DeviceControls : Controls {
     static constexpr const char* kSteer = "TouchControls/OnFoot/Steering/Steer";
 };
 
-// Where each level's car is driven, to where the player gets out short of the fight.
-const std::vector<glm::vec2>& Road(int level) {
-    static const std::vector<std::vector<glm::vec2>> roads = {
-        {},
-        // The west compound from the south-west corner of the valley: up the field.
-        {{-96.0f, -30.0f}, {-96.0f, -12.0f}},
-        // The drop east of the town, north to the cross road and west along it.
-        {{96.0f, 20.0f}, {92.0f, 24.0f}},
-        // The north edge of the valley, west toward the container park.
-        {{40.0f, 96.0f}},
-        // The town from the south-west: north toward the cross road.
-        {{-36.0f, -12.0f}, {-36.0f, 2.0f}},
-    };
-    return roads.at(static_cast<size_t>(level));
-}
-
 std::string DeviceName(Device d) {
     return d == Device::KeysAndMouse ? "KeysAndMouse" : d == Device::Pad ? "Pad" : "Touch";
 }
@@ -162,7 +145,6 @@ TEST_P(MissionLevel, IsWonByACarefulPlayerOnInputAlone) {
         int level;
         Device device;
     } play{std::get<0>(GetParam()), std::get<1>(GetParam())};
-    const std::string group = "Group" + std::to_string(play.level);
     DeviceControls controls(play.device);
     ASSERT_TRUE(controls.runtime.Ready());
     World& world = controls.GetWorld();
@@ -177,51 +159,18 @@ TEST_P(MissionLevel, IsWonByACarefulPlayerOnInputAlone) {
     bot.Step(40); // the level places the player and wakes its group
     LevelManager& manager = *LevelManager::m_instance;
     Levels& level = *manager.CurrentLevel();
-    GameObject* soldiers = bot.Find(group);
-    ASSERT_NE(soldiers, nullptr);
-    ASSERT_TRUE(soldiers->activeInHierarchy());
-    const int kills = level.EnemyKills;
-
-    if (level.FlyAnimation) {
-        ASSERT_TRUE(bot.Drop(60 * 60)) << "never landed";
-        EXPECT_TRUE(level.Parashot) << "the canopy did not open";
-    }
-    GameObject* car = bot.Find(group + "/Car");
-    ASSERT_NE(car, nullptr);
-    ASSERT_TRUE(bot.BoardCar(*car)) << "could not get into the car at " << car->transform.position().x << ", "
-                                    << car->transform.position().z;
+    const std::string failed = bot.WinLevel(play.level, 240.0);
+    ASSERT_EQ(failed, "");
+    EXPECT_EQ(level.Parashot, true) << "the canopy opened, or a ground level starts with it met";
     EXPECT_TRUE(level.GetinCar);
-    ASSERT_TRUE(bot.Drive(*car, Road(play.level), 60 * 60)) << "the car did not get through";
-
-    const bool won = bot.Fight(
-        *soldiers, kills, [&] { return manager.m_EnemiesKilled; }, 60 * 60 * 4);
-    std::printf("fight over at %.1f s: %d of %d down, %.0f hit points left\n", bot.frames / 60.0,
-                manager.m_EnemiesKilled, kills, bot.Health());
-    {
-        std::vector<SoldierAgent*> agents;
-        soldiers->GetComponentsInChildren(agents, true);
-        int shots = 0, onTarget = 0, engaged = 0;
-        for (SoldierAgent* a : agents)
-            shots += a->shotsFired, onTarget += a->shotsOnTarget, engaged += a->noticedTime >= 0.0;
-        std::printf("the group fired %d shots, %d on the player; %d of %zu noticed him\n", shots, onTarget,
-                    engaged, agents.size());
-    }
-    ASSERT_TRUE(won) << manager.m_EnemiesKilled << " of " << kills << " soldiers down";
     EXPECT_TRUE(level.GoCity);
-    GameObject* heli = bot.Find("Helicopter/HeliBody");
-    ASSERT_NE(heli, nullptr);
-    bot.Step(10);
-    ASSERT_TRUE(heli->activeInHierarchy()) << "the helicopter does not show after the last kill";
-    ASSERT_TRUE(bot.BoardHelicopter(*heli)) << "could not get into the helicopter";
-    for (int i = 0; i < 60 * 12 && LevelManager::m_CurrentPanel != LevelManager::kPanelCompleted; ++i)
-        bot.Step(1);
-    std::printf("level %d won in %.1f s of play\n", play.level, bot.frames / 60.0);
+    EXPECT_TRUE(level.GetHeli);
     EXPECT_EQ(LevelManager::m_CurrentPanel, LevelManager::kPanelCompleted);
     EXPECT_TRUE(manager.m_Completed);
     EXPECT_FALSE(manager.m_Failed);
     const TrainingRifle* rifle = world.FindComponent<TrainingRifle>(true).Get();
     ASSERT_NE(rifle, nullptr);
-    EXPECT_GE(rifle->hits, kills) << "the soldiers fell to the player's rifle";
+    EXPECT_GE(rifle->hits, level.EnemyKills) << "the soldiers fell to the player's rifle";
     EXPECT_EQ(store.GetInt("SelectedLevel"), play.level);
     EXPECT_EQ(store.GetInt("LevelUnlocked"), play.level + 1);
     EXPECT_EQ(store.GetInt64("TotalCash"), 200);
