@@ -115,7 +115,9 @@ void HelicopterControllerNew::OnFixedStep() {
         rb->AddRelativeForce(glm::vec3(0, 1, 0) * F * v / (3.0f - 0.5f * forwardAccel));
         rb->AddRelativeForce(glm::vec3(0, 0, 1) * forwardAccel * v * 28000.0f);
         rb->AddRelativeForce(glm::vec3(1, 0, 0) * sidewaysAccel * v * 10000.0f);
-        if (Input::GetKey(kPushDown)) {
+        // S, or the stick pulled back: a pad raises no S, and easing the rotor toward the hover
+        // speed (below) cannot outrun its spin-up, so without this a pad pilot could never land.
+        if (Input::GetKey(kPushDown) || Input::GetAxis(kVertical) < -0.2f) {
             rb->AddRelativeForce(glm::vec3(0, -10000.0f, 0));
         }
         torque.x += forwardAccel * forward_Rotor_Torque_Multiplier * F * v;

@@ -20,13 +20,17 @@
 #include "engine/ui/UIText.h"
 #include "game/flow/SoldiersLeftText.h"
 #include "game/player/HealthControllerPlayer.h"
+#include "game/vehicles/HelicopterHealthNew.h"
+#include "game/vehicles/UseHelicopterScript.h"
 #include "tests/game/flow/MissionBot.h"
 #include "tests/game/flow/TestLevelPlay.h"
+#include "tests/game/vehicles/HelicopterPilot.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -88,8 +92,8 @@ struct KeysAndMouse : WindowControls {
 };
 
 // A pad: SDL's virtual game controller. The right stick looks, the left stick walks, steps aside
-// and drives, the right trigger fires (and is the throttle), the left one aims down the sights,
-// D-pad up is E, X reloads.
+// and drives (pulled back it brings the helicopter down), the right trigger fires (and is the
+// throttle), the left one aims down the sights, D-pad up is E, X reloads.
 struct Pad : WindowControls {
     SDL_Joystick* stick = nullptr;
     bool Attach() {
@@ -128,8 +132,8 @@ struct Pad : WindowControls {
         Axis(SDL_CONTROLLER_AXIS_RIGHTY, tilt(-y));
     }
     void Hold(const std::string& key, bool held) override {
-        if (key == "W")
-            Axis(SDL_CONTROLLER_AXIS_LEFTY, held ? -1.0f : 0.0f);
+        if (key == "W" || key == "S")
+            Axis(SDL_CONTROLLER_AXIS_LEFTY, held ? (key == "W" ? -1.0f : 1.0f) : 0.0f);
         else if (key == "A" || key == "D")
             Axis(SDL_CONTROLLER_AXIS_LEFTX, held ? (key == "A" ? -1.0f : 1.0f) : 0.0f);
         else if (key == "Mouse1")
@@ -283,6 +287,44 @@ struct WindowPlay : ::testing::Test {
             c.Frame();
         c.Hold(throttle, false);
         EXPECT_GT(glm::distance(car->transform.position(), parked), 10.0f) << "the car did not move off";
+    }
+
+    // The vehicles scene: walk from the car park to the helicopter, get in, lift off, fly a
+    // triangle south of the helipad and land back on it, steering by where the helicopter is and
+    // how its controls stand.
+    void FlyTheHelicopter(WindowControls& c) {
+        PlayBot bot(c);
+        World& world = c.GetWorld();
+        GameObject& heli = *world.FindByPath("Helicopter/HeliBody");
+        const glm::vec3 pad = world.FindByName("Helipad")->transform.position();
+        const float health = heli.GetComponent<HelicopterHealthNew>()->hitPoints;
+        UseHelicopterScript& use = *heli.GetComponent<UseHelicopterScript>();
+        // Beside the cabin's left side (x -1.2), facing it.
+        ASSERT_TRUE(bot.WalkTo({-2.3f, -94.8f}, 0.3f, 60 * 40)) << "never reached the helicopter";
+        for (int i = 0; i < 240 && bot.TurnToward(90.0f, -10.0f) > 1.0f; ++i) {
+        }
+        for (int tries = 0; tries < 4 && !use.inCar; ++tries)
+            ASSERT_TRUE(bot.UseWhatIsAhead(240, &heli)) << "no use prompt at the helicopter";
+        ASSERT_TRUE(use.inCar);
+        bot.Frames(30); // the controls are the pilot's 0.4 s after boarding
+
+        // Up over the pad, round a triangle south of it, back over it.
+        const std::vector<glm::vec3> circuit = {{0, 8, -95}, {12, 8, -108}, {-12, 8, -108}, {0, 8, -95}};
+        HelicopterPilot pilot(c, heli);
+        const FlightLog f = pilot.FlyAndLand(circuit, pad, 90.0);
+        const glm::vec3 down = heli.transform.position();
+        const glm::vec3 up = heli.transform.rotation() * glm::vec3(0, 1, 0);
+        std::printf("window flight: %.1f s, top %.0f km/h at up to %.1f units, tilt at most %.1f degrees; "
+                    "landed %.2f from the pad's centre\n",
+                    f.seconds, f.topKmh, f.topHeight, f.worstTilt, HelicopterPilot::Flat(down, pad));
+        EXPECT_EQ(f.reached, circuit.size()) << "the circuit was not flown";
+        EXPECT_TRUE(f.landed) << "never came to rest after the circuit";
+        EXPECT_GT(f.topHeight, 6.0f);
+        EXPECT_LT(f.worstTilt, 35.0f);
+        EXPECT_LT(HelicopterPilot::Flat(down, pad), 3.0f) << "landed off the helipad";
+        EXPECT_GT(up.y, std::cos(glm::radians(5.0f))) << "standing level on its skids";
+        EXPECT_EQ(heli.GetComponent<HelicopterHealthNew>()->hitPoints, health)
+            << "a landing without a scratch";
     }
     std::string throttle = "W";
 };
@@ -564,6 +606,22 @@ TEST_F(WindowPlay, MissionLevelOneIsWonWithKeysAndMouse) {
     EXPECT_EQ(store.GetInt64("TotalCash"), 200);
     EXPECT_EQ(store.GetInt64("TotalGold"), 2);
     std::printf("played in %d frames, %.1f s of game time\n", c.frames, Time::GameTime());
+}
+
+TEST_F(WindowPlay, HelicopterFlownWithKeysAndMouse) {
+    KeysAndMouse c;
+    c.display = display;
+    Start(c, "vehicles");
+    FlyTheHelicopter(c);
+}
+
+// The pad's left stick pulled back brings the helicopter down, as S does on the keyboard.
+TEST_F(WindowPlay, HelicopterFlownWithAPad) {
+    Pad c;
+    Start(c, "vehicles");
+    ASSERT_TRUE(c.Attach()) << SDL_GetError();
+    c.Frame();
+    FlyTheHelicopter(c);
 }
 
 } // namespace

@@ -175,5 +175,42 @@ TEST(Helicopter, HoverRotorSpeedIsWeightOverMaxRotorForce) {
     EXPECT_NEAR(out.Number(10, kHeli, kHC, "rotor_Velocity"), spun + (hover - spun) * (kDt / 3.0f), 1e-5f);
 }
 
+// At full rotor the helicopter lifts off its pad; pushing down keeps it there, whether with S
+// (keys, the touch panel's descend button) or the stick pulled back alone (a pad, which has no S).
+TEST(Helicopter, PushingDownWithSOrThePulledBackStickHoldsItDown) {
+    struct Case {
+        const char* name;
+        bool holdS;
+        float vertical;
+        bool lifts;
+    };
+    const Case cases[] = {
+        {"nothing", false, 0.0f, true},
+        {"S", true, 0.0f, false},
+        {"the stick pulled back", false, -1.0f, false},
+        {"the stick barely back", false, -0.1f, true},
+    };
+    for (const Case& c : cases) {
+        json s = VehiclesScenario(130);
+        Set(s, 10, kHeli, "Rigidbody", "isKinematic", false);
+        Set(s, 10, kHeli, kHC, "controlsEnabled", true);
+        Set(s, 10, kHeli, kHC, "rotor_Velocity", 1.0);
+        if (c.holdS)
+            At(s, 10, "hold", json::array({"S"}));
+        if (c.vertical != 0.0f)
+            At(s, 10, "axis", {{"Vertical", c.vertical}});
+        At(s, 10, "probe", json::array({Probe(kHeli, "Transform", "position")}));
+        At(s, 129, "probe", json::array({Probe(kHeli, "Transform", "position")}));
+        ScenarioOutput out = RunVehicles(s, "heli_push_down");
+        ASSERT_TRUE(out.error.empty()) << c.name << ": " << out.error;
+        const float rise = out.Axis(129, kHeli, "Transform", "position", 1) -
+                           out.Axis(10, kHeli, "Transform", "position", 1);
+        if (c.lifts)
+            EXPECT_GT(rise, 0.5f) << c.name;
+        else
+            EXPECT_LT(rise, 0.05f) << c.name;
+    }
+}
+
 } // namespace
 } // namespace dz::test

@@ -15,6 +15,7 @@
 #include "game/vehicles/HelicopterHealthNew.h"
 #include "game/vehicles/UseHelicopterScript.h"
 #include "game/vehicles/UseVehicleNew2.h"
+#include "tests/game/vehicles/HelicopterPilot.h"
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
@@ -209,32 +210,13 @@ TEST_F(VehiclesScene, ThePilotFliesACircuitAndLandsOnTheHelipad) {
     for (; f.frames < 60 * 150 && settled < 60; ++f.frames) {
         const glm::vec3 p = heli.transform.position();
         const glm::vec3 v = body->velocity();
-        const glm::vec3 fwd = heli.transform.forward();
-        const glm::vec3 right = heli.transform.rotation() * glm::vec3(1, 0, 0);
-        if (!landing && f.reached < kCircuit.size() && glm::distance(p, kCircuit[f.reached]) < 5.0f &&
-            ++f.reached < kCircuit.size())
-            target = kCircuit[f.reached];
-        if (f.reached == kCircuit.size() && !landing && glm::length(glm::vec2(v.x, v.z)) < 1.0f &&
-            Flat(p, pad) < 1.5f)
-            landing = true;
-        // Over the ground: toward the target, slower as it nears; over the pad, hold still.
-        glm::vec3 to = target - p;
-        to.y = 0.0f;
-        const float dist = glm::length(to);
-        const glm::vec3 wanted = dist > 0.01f ? to / dist * std::min(12.0f, 0.35f * dist) : glm::vec3(0.0f);
-        const float alongErr = glm::dot(wanted - v, glm::normalize(glm::vec3(fwd.x, 0, fwd.z)));
-        const float sideErr = glm::dot(wanted - v, glm::normalize(glm::vec3(right.x, 0, right.z)));
-        const float faWanted = std::clamp(0.08f * alongErr, -0.5f, 0.5f);
-        const float saWanted = std::clamp(0.08f * sideErr, -0.4f, 0.4f);
-        input.SetAxis("Mouse Y", std::clamp((faWanted - rotor->forwardAccel) * 30.0f, -1.0f, 1.0f));
-        input.SetAxis("Mouse X", std::clamp((saWanted - rotor->sidewaysAccel) * 30.0f, -1.0f, 1.0f));
-        // Nose toward the target while it is far; then hold the heading.
-        const float yawRate = glm::degrees(body->angularVelocity().y);
-        const float yawErr = dist > 8.0f && !landing ? Wrap(Heading(to) - Heading(fwd)) : 0.0f;
-        input.SetAxis("Horizontal", std::clamp(yawErr / 30.0f - yawRate / 40.0f, -1.0f, 1.0f));
-        // Height: climb on the rotor, push down with S; landing sinks at 1.5 units a second.
-        const float vyWanted = landing ? -1.5f : std::clamp(0.8f * (target.y - p.y), -3.0f, 3.0f);
-        if (v.y > vyWanted)
+        test::FollowCircuit(p, v, kCircuit, pad, f.reached, target, landing);
+        const test::PilotWish wish = test::WishToward(heli, *body, target, landing, 12.0f);
+        input.SetAxis("Mouse Y", std::clamp((wish.forward - rotor->forwardAccel) * 30.0f, -1.0f, 1.0f));
+        input.SetAxis("Mouse X", std::clamp((wish.side - rotor->sidewaysAccel) * 30.0f, -1.0f, 1.0f));
+        input.SetAxis("Horizontal", std::clamp(wish.yaw, -1.0f, 1.0f));
+        // Height: climb on the rotor, push down with S.
+        if (v.y > wish.climb)
             input.Hold("S");
         else
             input.Release("S");
